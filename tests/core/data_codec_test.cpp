@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "velmor/RLE.h"
+
+TEST(Placeholder, Builds) { SUCCEED(); }

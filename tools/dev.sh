@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what is missing on a Debian 12 machine, builds, and either starts
+# the program (run) or runs every test (test). Works as root or, for the
+# package installation, through sudo; a second run only rebuilds what changed.
+set -euo pipefail
+
+usage() {
+    echo "usage: bash tools/dev.sh run|test" >&2
+    exit 2
+}
+[[ $# -eq 1 ]] || usage
+action=$1
+[[ $action == run || $action == test ]] || usage
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+# Debian packages the build and the tests need.
+packages=(
+    g++ cmake ninja-build pkgconf
+    qt6-base-dev libgl-dev fonts-dejavu-core
+    libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+if ((${#missing[@]})); then
+    sudo_cmd=()
+    if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+    echo "Installing: ${missing[*]}"
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+if [[ $action == run ]]; then
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$jobs"
+    exec "$root/build/release/src/gui/velmor-rle-codec"
+else
+    cmake --preset test >/dev/null
+    cmake --build --preset test -j "$jobs"
+    ctest --preset test -j "$jobs"
+fi
