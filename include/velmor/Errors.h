@@ -62,6 +62,13 @@ public:
     using Exception::Exception;
 };
 
+// A request beyond the program's own limits (a map shorter than its grid, an
+// input too large for the 32-bit counts); the message says which.
+class ELimitError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // Base of the errors of file streams.
 class EStreamError : public Exception {
 public:
