@@ -21,6 +21,8 @@
 
 namespace velmor::frame {
 
+class CommandScope;
+
 // Which group of the window a command runs for.
 enum class Group { Data, Map };
 
@@ -73,6 +75,8 @@ public:
     bool CodecAlive() const noexcept { return codec_ != nullptr; }
 
 private:
+    friend class CommandScope;
+
     FrontEnd& frontEnd_;
     bool replaceExisting_ = false;
 

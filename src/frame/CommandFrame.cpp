@@ -1,0 +1,132 @@
+#include "frame/CommandFrame.h"
+
+#include <algorithm>
+
+#include "frame/Entries.h"
+#include "velmor/Errors.h"
+#include "velmor/MapGrid.h"
+
+namespace velmor::frame {
+namespace {
+
+constexpr const char* kRangeCheckError = "Range check error";
+
+} // namespace
+
+// Releases what a command holds, however it ends: the output first, then the
+// input, then the codec object.
+class CommandScope {
+public:
+    explicit CommandScope(TCommandFrame& frame) : frame_(frame) {}
+    ~CommandScope() {
+        frame_.outStream_.reset();
+        frame_.inStream_.reset();
+        frame_.codec_.reset();
+    }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+private:
+    TCommandFrame& frame_;
+};
+
+TCommandFrame::TCommandFrame(FrontEnd& frontEnd) : frontEnd_(frontEnd) {}
+
+TCommandFrame::~TCommandFrame() = default;
+
+void TCommandFrame::Compress(Group group) {
+    const auto input = frontEnd_.ChooseInputFile();
+    if (!input) return;
+    CommandScope scope(*this);
+
+    inStream_ = std::make_unique<TFileStream>(*input, FileMode::Input);
+    const std::int64_t size = inStream_->Size();
+    if (size > kMaxInputSize) throw ELimitError(kInputTooLargeMessage);
+    if (group == Group::Map && size < static_cast<std::int64_t>(kMapBytes)) {
+        throw ELimitError(kMapFileTooShortMessage);
+    }
+    inLength_ = static_cast<std::int32_t>(size);
+    inBuffer_.resize(static_cast<std::size_t>(inLength_));
+    inStream_->ReadBuffer(inBuffer_.data(), inBuffer_.size());
+
+    const std::int64_t outSize = group == Group::Map ? inLength_ : MaxPackedDataSize(inLength_);
+    outBuffer_.resize(static_cast<std::size_t>(outSize));
+
+    codec_ = std::make_unique<TRLE>();
+    if (group == Group::Map) {
+        // The codec takes the grid column by column; the bytes after the grid
+        // stay zero words.
+        ByteArray workBuffer(static_cast<std::size_t>(inLength_), 0);
+        GridToCodecOrder(inBuffer_, workBuffer);
+        packedLength_ = codec_->CompressMap(workBuffer, outBuffer_, inLength_);
+    } else {
+        packedLength_ = codec_->CompressData(inBuffer_, outBuffer_, inLength_);
+    }
+    codec_.reset();
+    inStream_.reset();
+
+    const auto output = frontEnd_.ChooseOutputFile();
+    if (!output) return;
+    outStream_ = std::make_unique<TFileStream>(*output, FileMode::Create);
+    outStream_->WriteBuffer(outBuffer_.data(), static_cast<std::size_t>(packedLength_));
+    outStream_.reset();
+}
+
+void TCommandFrame::Decompress(Group group) {
+    const auto input = frontEnd_.ChooseInputFile();
+    if (!input) return;
+    CommandScope scope(*this);
+
+    inStream_ = std::make_unique<TFileStream>(*input, FileMode::Input);
+    offset_ = StrToInt(frontEnd_.OffsetText());
+    outLength_ = StrToInt(frontEnd_.SizeText());
+    // A block lies at or after the file's start, and its unpacked size fits
+    // the 16-bit half of the result pair.
+    if (offset_ < 0 || outLength_ < 0 || outLength_ > kMaxUnpackedSize) throw ERangeError(kRangeCheckError);
+    if (group == Group::Map && outLength_ < static_cast<std::int32_t>(kMapBytes)) {
+        throw ELimitError(kMapSizeTooSmallMessage);
+    }
+
+    inStream_->SetPosition(offset_);
+    const std::int64_t left = inStream_->Size() - offset_;
+    if (left < 0) throw ERangeError(kRangeCheckError);
+    inLength_ = static_cast<std::int32_t>(std::min<std::int64_t>(left, kReadWindow));
+    inBuffer_.resize(static_cast<std::size_t>(inLength_));
+    inStream_->ReadBuffer(inBuffer_.data(), inBuffer_.size());
+    outBuffer_.resize(static_cast<std::size_t>(outLength_));
+
+    codec_ = std::make_unique<TRLE>();
+    if (group == Group::Map) {
+        ByteArray workBuffer(static_cast<std::size_t>(outLength_), 0);
+        unpackResult_ = codec_->DecompressMap(inBuffer_, workBuffer);
+        // Only the grid is unpacked into the output; what follows it is zero,
+        // never bytes of an earlier command.
+        std::fill(outBuffer_.begin(), outBuffer_.end(), std::uint8_t{0});
+        CodecOrderToGrid(workBuffer, outBuffer_);
+    } else {
+        unpackResult_ = codec_->DecompressData(inBuffer_, outBuffer_);
+        // A block cut short by the end of the file or of the read window is an
+        // overrun, as for a map: the output would lack bytes.
+        if (UnpackedPart(unpackResult_) < outLength_) throw EAccessViolation(std::string(kOverrunMessage));
+    }
+
+    const auto output = frontEnd_.ChooseOutputFile();
+    if (output) {
+        if (!replaceExisting_ && FileExists(*output)) {
+            outStream_ = std::make_unique<TFileStream>(*output, FileMode::OpenWrite);
+            outStream_->SeekToEnd();
+        } else {
+            outStream_ = std::make_unique<TFileStream>(*output, FileMode::Create);
+        }
+        const std::size_t written = std::min<std::size_t>(UnpackedPart(unpackResult_), outBuffer_.size());
+        outStream_->WriteBuffer(outBuffer_.data(), written);
+        outStream_.reset();
+    }
+
+    frontEnd_.ClearClipboard();
+    const Report report = MakeReport(unpackResult_, offset_);
+    frontEnd_.CopyToClipboard(report);
+    frontEnd_.ShowReport(report);
+}
+
+} // namespace velmor::frame
