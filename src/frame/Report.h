@@ -14,8 +14,8 @@ namespace velmor::frame {
 inline constexpr std::uint32_t kReportLocale = 1049;
 
 struct Report {
-    std::string text;    // UTF-8
-    std::string cp1251;  // the same text in Windows-1251, the program's code page
+    std::string text;   // UTF-8
+    std::string cp1251; // the same text in Windows-1251, the program's code page
     std::uint32_t locale = kReportLocale;
 };
 

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TestFiles.h"
+#include "frame/FileStream.h"
+#include "velmor/Errors.h"
+
+namespace velmor::frame {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+template <typename Error> std::string MessageOf(const std::string &path, FileMode mode) {
+    try {
+        TFileStream stream(path, mode);
+    } catch (const Error &error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(FileStream, ReadsAndWritesExactly) {
+    TempDir dir;
+    const std::string path = dir.File("a.bin");
+    {
+        TFileStream out(path, FileMode::Create);
+        const ByteArray bytes{1, 2, 3, 4, 5};
+        out.WriteBuffer(bytes.data(), bytes.size());
+    }
+    TFileStream in(path, FileMode::Input);
+    EXPECT_EQ(in.Size(), 5);
+    in.SetPosition(2);
+    EXPECT_EQ(in.Size(), 5);
+    ByteArray got(3);
+    in.ReadBuffer(got.data(), got.size());
+    EXPECT_EQ(got, (ByteArray{3, 4, 5}));
+    EXPECT_THROW(in.ReadBuffer(got.data(), 1), EReadError);
+    in.SetPosition(-7); // stays at the first byte
+    in.ReadBuffer(got.data(), 1);
+    EXPECT_EQ(got[0], 1);
+}
+
+TEST(FileStream, CreateEmptiesAndOpenWriteAppendsAtTheEnd) {
+    TempDir dir;
+    const std::string path = dir.File("a.bin");
+    WriteFile(path, {9, 9, 9});
+    { TFileStream out(path, FileMode::Create); }
+    EXPECT_TRUE(ReadFile(path).empty());
+    WriteFile(path, {9, 9, 9});
+    {
+        TFileStream out(path, FileMode::OpenWrite);
+        out.SeekToEnd();
+        const ByteArray bytes{7};
+        out.WriteBuffer(bytes.data(), 1);
+    }
+    EXPECT_EQ(ReadFile(path), (ByteArray{9, 9, 9, 7}));
+}
+
+TEST(FileStream, FailuresNameTheFullPathAndTheReason) {
+    TempDir dir;
+    const std::string full = dir.File("gone.bin");
+    const std::string readOnly = dir.File("ro.bin");
+    WriteFile(readOnly, {1, 2});
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+
+    EXPECT_EQ(MessageOf<EFOpenError>(full, FileMode::Input),
+              "Cannot open file \"" + full + "\". No such file or directory");
+    EXPECT_EQ(MessageOf<EFOpenError>(full, FileMode::OpenWrite),
+              "Cannot open file \"" + full + "\". No such file or directory");
+    EXPECT_EQ(MessageOf<EFCreateError>(dir.File("no/such/folder.bin"), FileMode::Create),
+              "Cannot create file \"" + dir.File("no/such/folder.bin") + "\". No such file or directory");
+    EXPECT_EQ(MessageOf<EFOpenError>(dir.Path().string(), FileMode::Input),
+              "Cannot open file \"" + dir.Path().string() + "\". Is a directory");
+    // A read-only file is refused for writing, also to the superuser, and
+    // keeps its content.
+    EXPECT_EQ(MessageOf<EFCreateError>(readOnly, FileMode::Create),
+              "Cannot create file \"" + readOnly + "\". Permission denied");
+    EXPECT_EQ(MessageOf<EFOpenError>(readOnly, FileMode::OpenWrite),
+              "Cannot open file \"" + readOnly + "\". Permission denied");
+    EXPECT_EQ(ReadFile(readOnly), (ByteArray{1, 2}));
+}
+
+TEST(FileStream, RelativeNamesAreShownAsFullPaths) {
+    TempDir dir;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const std::string message = MessageOf<EFOpenError>("./sub/../x.bin", FileMode::Input);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(message, "Cannot open file \"" + dir.File("x.bin") + "\". No such file or directory");
+}
+
+TEST(FileStream, AnOpenInputMayBeReadButNotWritten) {
+    TempDir dir;
+    const std::string path = dir.File("in.bin");
+    WriteFile(path, {1, 2, 3});
+    TFileStream input(path, FileMode::Input);
+    EXPECT_NO_THROW(TFileStream second(path, FileMode::Input));
+    EXPECT_EQ(MessageOf<EFOpenError>(path, FileMode::OpenWrite),
+              "Cannot open file \"" + path + "\". The file is in use by another program");
+    EXPECT_EQ(MessageOf<EFCreateError>(path, FileMode::Create),
+              "Cannot create file \"" + path + "\". The file is in use by another program");
+    EXPECT_EQ(ReadFile(path), (ByteArray{1, 2, 3})); // not emptied by the refused create
+}
+
+TEST(FileStream, AnOpenOutputIsNeitherReadNorWritten) {
+    TempDir dir;
+    const std::string path = dir.File("out.bin");
+    TFileStream output(path, FileMode::Create);
+    EXPECT_THROW(TFileStream(path, FileMode::Input), EFOpenError);
+    EXPECT_THROW(TFileStream(path, FileMode::OpenWrite), EFOpenError);
+}
+
+TEST(FileStream, AFullDiskIsAWriteError) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TFileStream out("/dev/full", FileMode::Create);
+    const ByteArray bytes(10, 1);
+    try {
+        out.WriteBuffer(bytes.data(), bytes.size());
+        FAIL() << "write to a full disk succeeded";
+    } catch (const EWriteError &error) {
+        EXPECT_STREQ(error.what(), "Stream write error");
+    }
+}
+
+TEST(FileExists, IsTrueOnlyForFiles) {
+    TempDir dir;
+    WriteFile(dir.File("f"), {});
+    EXPECT_TRUE(FileExists(dir.File("f")));
+    EXPECT_FALSE(FileExists(dir.File("g")));
+    EXPECT_FALSE(FileExists(dir.Path().string()));
+}
+
+} // namespace
+} // namespace velmor::frame
