@@ -8,13 +8,13 @@
 
 namespace velmor {
 
-// Converts UTF-8 text to Windows-1251. ASCII, the Cyrillic letters А–я, Ё, ё
-// and the punctuation « » – — № and the no-break space are converted; any
-// other character becomes '?'.
+// Converts UTF-8 text to Windows-1251. Every character of the code page is
+// converted; any other character, and every malformed UTF-8 sequence, becomes
+// '?'.
 std::string Utf8ToCp1251(std::string_view utf8);
 
-// Converts Windows-1251 text back to UTF-8, for the same set of characters;
-// any other byte above 7F becomes U+FFFD.
+// Converts Windows-1251 text to UTF-8; the one unassigned byte, 98, becomes
+// U+FFFD.
 std::string Cp1251ToUtf8(std::string_view cp1251);
 
 } // namespace velmor

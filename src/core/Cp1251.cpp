@@ -2,21 +2,21 @@
 
 #include <array>
 #include <cstdint>
-#include <utility>
 
 namespace velmor {
 namespace {
 
-// Characters outside the contiguous Cyrillic block А–я (C0–FF).
-constexpr std::array<std::pair<char32_t, unsigned char>, 8> kExtra{{
-    {0x00A0, 0xA0}, // no-break space
-    {0x0401, 0xA8}, // Ё
-    {0x0451, 0xB8}, // ё
-    {0x00AB, 0xAB}, // «
-    {0x00BB, 0xBB}, // »
-    {0x2013, 0x96}, // –
-    {0x2014, 0x97}, // —
-    {0x2116, 0xB9}, // №
+// Characters of bytes 80-BF (byte 98 is unassigned: 0). Bytes C0-FF are the
+// contiguous Cyrillic block А–я (U+0410-U+044F).
+constexpr std::array<char16_t, 64> kHigh{{
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90
+    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // B8
 }};
 
 // Decodes one UTF-8 sequence at s[i]; advances i. Malformed input yields
@@ -55,6 +55,12 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
         }
         cp = (cp << 6) | static_cast<char32_t>(c);
     }
+    // Overlong forms are malformed.
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[len]) {
+        ++i;
+        return 0xFFFD;
+    }
     i += static_cast<std::size_t>(len);
     return cp;
 }
@@ -85,8 +91,8 @@ std::string Utf8ToCp1251(std::string_view utf8) {
             out += static_cast<char>(0xC0 + (cp - 0x0410));
         } else {
             char byte = '?';
-            for (const auto& [code, value] : kExtra) {
-                if (code == cp) byte = static_cast<char>(value);
+            for (std::size_t k = 0; k < kHigh.size(); ++k) {
+                if (kHigh[k] != 0 && kHigh[k] == cp) byte = static_cast<char>(0x80 + k);
             }
             out += byte;
         }
@@ -104,10 +110,8 @@ std::string Cp1251ToUtf8(std::string_view cp1251) {
             cp = b;
         } else if (b >= 0xC0) {
             cp = 0x0410 + (b - 0xC0);
-        } else {
-            for (const auto& [code, value] : kExtra) {
-                if (value == b) cp = code;
-            }
+        } else if (kHigh[b - 0x80] != 0) {
+            cp = kHigh[b - 0x80];
         }
         AppendUtf8(out, cp);
     }
