@@ -1,0 +1,153 @@
+#include "MainWindow.h"
+
+#include <exception>
+#include <limits>
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "AppInfo.h"
+#include "ErrorBox.h"
+#include "LatinInput.h"
+#include "velmor/Errors.h"
+
+namespace velmor::gui {
+
+namespace {
+
+// The window's font as designed, 8 points of "MS Sans Serif", where that
+// family is installed; otherwise the platform's default UI font stays. Only
+// a family of that exact name counts, not a substitute the system offers.
+void ApplyDesignFont(QWidget &window) {
+    const QString family = QStringLiteral("MS Sans Serif");
+    if (QFontDatabase::families().contains(family, Qt::CaseInsensitive)) window.setFont(QFont(family, 8));
+}
+
+QLabel *MakeLabel(QWidget *parent, const char *name, int left, int top, const char *caption) {
+    auto *label = new QLabel(QString::fromUtf8(caption), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    // Labels size themselves to their captions.
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit *MakeEntry(QWidget *parent, const char *name, int left, int top, const char *text) {
+    auto *entry = new QLineEdit(QString::fromUtf8(text), parent);
+    entry->setObjectName(QString::fromLatin1(name));
+    entry->setGeometry(left, top, 121, 21);
+    // The entries take any text of any length; the command reads it as typed.
+    entry->setMaxLength(std::numeric_limits<int>::max());
+    return entry;
+}
+
+QGroupBox *MakeGroup(QWidget *parent, const char *name, int top, const char *caption) {
+    auto *group = new QGroupBox(QString::fromUtf8(caption), parent);
+    group->setObjectName(QString::fromLatin1(name));
+    group->setGeometry(32, top, 185, 89);
+    return group;
+}
+
+QPushButton *MakeButton(QWidget *parent, const char *name, int top, const char *caption) {
+    auto *button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(40, top, 113, 25);
+    return button;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent), Label2(MakeLabel(this, "Label2", 32, 40, "Offset:")),
+      Label1(MakeLabel(this, "Label1", 32, 72, "Size:")), eAddress(MakeEntry(this, "eAddress", 72, 32, "$0")),
+      GroupBox1(MakeGroup(this, "GroupBox1", 112, "Work with Data")),
+      Button3(MakeButton(GroupBox1, "Button3", 16, "Compress")),
+      Button4(MakeButton(GroupBox1, "Button4", 48, "Decompress")),
+      input_size(MakeEntry(this, "input_size", 72, 64, "$1")),
+      GroupBox2(MakeGroup(this, "GroupBox2", 216, "Work with Map")),
+      Button1(MakeButton(GroupBox2, "Button1", 16, "Compress")),
+      Button2(MakeButton(GroupBox2, "Button2", 48, "Decompress")) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromUtf8(kAppTitle));
+    ApplyDesignFont(*this);
+
+    // No layout: the controls keep their places when the window is resized.
+    move(kOuterGeometry.topLeft());
+    resize(kOuterGeometry.size());
+
+    setTabOrder(eAddress, Button3);
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, input_size);
+    setTabOrder(input_size, Button1);
+    setTabOrder(Button1, Button2);
+
+    connect(Button3, &QPushButton::clicked, this, [this] { RunClick([this] { Button1Click(Button3); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { RunClick([this] { Button1Click(Button1); }); });
+    connect(Button4, &QPushButton::clicked, this, [this] { RunClick([this] { Button2Click(Button4); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { RunClick([this] { Button2Click(Button2); }); });
+
+    FormCreate(this);
+}
+
+void TForm1::Button2Click(QObject *Sender) {
+    Commands().Decompress(Sender == Button2 ? frame::Group::Map : frame::Group::Data);
+}
+
+void TForm1::Button1Click(QObject *Sender) {
+    Commands().Compress(Sender == Button1 ? frame::Group::Map : frame::Group::Data);
+}
+
+void TForm1::FormCreate(QObject *) {
+    RequestLatinInput(*eAddress, *input_size);
+}
+
+frame::TCommandFrame &TForm1::Commands() const {
+    if (commands_ == nullptr) throw Exception("No command frame is attached to the window");
+    return *commands_;
+}
+
+template <typename Handler> void TForm1::RunClick(Handler handler) {
+    // The counterpart of a message loop's default exception handler: the
+    // message goes to the error box and the window goes on taking clicks.
+    try {
+        handler();
+    } catch (const Exception &error) {
+        ShowErrorBox(this, error.Message());
+    } catch (const std::exception &error) {
+        ShowErrorBox(this, error.what());
+    }
+}
+
+void TForm1::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    FitOuterGeometry();
+}
+
+void TForm1::moveEvent(QMoveEvent *event) {
+    QWidget::moveEvent(event);
+    FitOuterGeometry();
+}
+
+void TForm1::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    FitOuterGeometry();
+}
+
+void TForm1::FitOuterGeometry() {
+    // Qt sizes a window by its client area and learns the frame only once the
+    // system has drawn one (at once on Windows, later under an X11 window
+    // manager, never where there is none). The first time a frame shows, the
+    // client area is shrunk by it, once; later resizes are the user's.
+    if (outerGeometryFitted_ || !isWindow() || !isVisible()) return;
+    const QSize frameExtra = frameGeometry().size() - size();
+    if (frameExtra.isNull()) return;
+    outerGeometryFitted_ = true;
+    resize(kOuterGeometry.size() - frameExtra);
+    move(kOuterGeometry.topLeft());
+}
+
+} // namespace velmor::gui

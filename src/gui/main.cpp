@@ -1,0 +1,27 @@
+// Start-up of the window program: the application object, the main window
+// and the command frame, which live until the window is closed.
+#include <QApplication>
+#include <QIcon>
+#include <QString>
+
+#include "AppInfo.h"
+#include "MainWindow.h"
+#include "QtFrontEnd.h"
+#include "frame/CommandFrame.h"
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(velmor::gui::kAppTitle));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(velmor::gui::kAppTitle));
+    QApplication::setApplicationVersion(QString::fromUtf8(velmor::gui::kAppVersion));
+    QApplication::setDesktopFileName(QStringLiteral("velmor-rle-codec"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmor/velmor-rle-codec.png")));
+
+    velmor::gui::TForm1 Form1;
+    velmor::gui::QtFrontEnd frontEnd(Form1, *Form1.eAddress, *Form1.input_size);
+    velmor::frame::TCommandFrame commands(frontEnd);
+    Form1.SetCommandFrame(commands);
+
+    Form1.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,84 @@
+// The error box: its text rule, and that every button shows a command's
+// failure in it and the window carries on.
+#include <stdexcept>
+
+#include "ErrorBox.h"
+#include "GuiTestSupport.h"
+#include "velmor/Errors.h"
+
+namespace velmor::gui::test {
+namespace {
+
+TEST(ErrorBoxText, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", ""},
+        {"Stream read error", "Stream read error."},
+        {"Range check error.", "Range check error."},
+        {"'zz' is not a valid integer value", "'zz' is not a valid integer value."},
+        {"quoted 'zz'", "quoted 'zz'"},               // ' sorts before .
+        {"ends in a hyphen -", "ends in a hyphen -"}, // - is 2D, . is 2E
+        {"ends in a slash /", "ends in a slash /."},  // / is 2F
+        {"ends in a space ", "ends in a space "},
+        {"ends in a quote \"", "ends in a quote \""},
+        {"ends in a bracket )", "ends in a bracket )"},
+        {"code 7", "code 7."},
+        {"Размер архива", "Размер архива."}, // a character of more than one byte
+        {"Ошибка! Попытка записи вне границы массива.", "Ошибка! Попытка записи вне границы массива."},
+        {"ends in a euro €", "ends in a euro €."},
+    };
+    for (auto [message, shown] : cases)
+        EXPECT_EQ(WithFullStop(message), shown) << message;
+}
+
+using ErrorBox = WindowTest;
+
+TEST_F(ErrorBox, ShowsWhatEscapesAnyButtonsCommandAndTheWindowCarriesOn) {
+    const std::pair<std::exception_ptr, std::string> cases[] = {
+        {std::make_exception_ptr(EReadError("Stream read error")), "Stream read error."},
+        {std::make_exception_ptr(EAccessViolation(std::string(kOverrunMessage))),
+         "Ошибка! Попытка записи вне границы массива."},
+        {std::make_exception_ptr(EConvertError("'zz' is not a valid integer value")),
+         "'zz' is not a valid integer value."},
+        {std::make_exception_ptr(Exception("Размер архива")), "Размер архива."},
+        {std::make_exception_ptr(Exception("")), ""},
+        {std::make_exception_ptr(std::length_error("output too short")), "output too short."},
+    };
+    QPushButton *const buttons[] = {form.Button3, form.Button4, form.Button1, form.Button2};
+    int i = 0;
+    for (const auto &[error, shown] : cases) {
+        QPushButton *button = buttons[i++ % 4];
+        SCOPED_TRACE(button->objectName().toStdString() + ": " + shown);
+        frontEnd.inputs = {ScriptedFrontEnd::Throw(error)};
+        BoxSeen box;
+        modals->ExpectMessageBox(box);
+        Click(button);
+        EXPECT_EQ(box.title, "VELMOR RLE CODEC");
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(box.buttonCount, 1);
+        EXPECT_TRUE(box.hasOk);
+        EXPECT_EQ(box.text.toStdString(), shown);
+    }
+}
+
+TEST_F(ErrorBox, AFailedCommandLeavesTheWindowWorking) {
+    const QString packed = files.Write("packed", {0x00, 0x41});
+    form.eAddress->setText("zz");
+    frontEnd.inputs = {ScriptedFrontEnd::File(packed)};
+    BoxSeen error;
+    modals->ExpectMessageBox(error);
+    Click(form.Button4);
+    EXPECT_EQ(error.text.toStdString(), "'zz' is not a valid integer value.");
+    EXPECT_FALSE(files.Exists("out"));
+
+    form.eAddress->setText("$0");
+    frontEnd.inputs = {ScriptedFrontEnd::File(packed)};
+    frontEnd.outputs = {ScriptedFrontEnd::File(files.Path("out"))};
+    BoxSeen report;
+    modals->ExpectMessageBox(report);
+    Click(form.Button4);
+    EXPECT_EQ(report.title, "Information");
+    EXPECT_EQ(files.Read("out"), Bytes{0x41});
+}
+
+} // namespace
+} // namespace velmor::gui::test
