@@ -1,0 +1,28 @@
+// The command line of velmor-rle, parsed with CLI11.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/Options.h"
+#include "velmor/Errors.h"
+
+namespace velmor::cli {
+
+// A mistake in the command line; the tool prints it with the usage lines and
+// exits with kUsageExitCode.
+class EUsageError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+inline constexpr int kUsageExitCode = 2;
+
+// The synopsis lines printed after a usage mistake.
+extern const char *const kUsageText;
+
+// Parses the arguments. Returns nothing when --help or --version has been
+// answered (printed to standard output); throws EUsageError on a mistake.
+std::optional<Options> ParseArguments(int argc, const char *const *argv);
+
+} // namespace velmor::cli

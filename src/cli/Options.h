@@ -1,0 +1,32 @@
+// What the command line asks for, after parsing.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace velmor::cli {
+
+enum class Command { Compress, Decompress };
+
+// The name that stands for standard input (as INPUT) or output (as OUTPUT).
+inline constexpr const char *kStdStreamName = "-";
+
+// The whole grid of a map, the default Size with --map.
+inline constexpr const char *kMapGridSizeText = "2240";
+// The default Offset.
+inline constexpr const char *kDefaultOffsetText = "0";
+
+struct Options {
+    Command command = Command::Compress;
+    bool map = false;                            // the map group instead of the data group
+    std::string input;                           // a path, or "-"
+    std::optional<std::string> output;           // a path, or "-"; absent: decompress only reports
+    std::optional<std::string> into;             // compress: the file to put the block back into
+    std::string offsetText = kDefaultOffsetText; // as typed, converted by the frame
+    std::optional<std::string> sizeText;         // as typed; defaulted for --map
+    bool force = false;                          // --into: write even a longer block, or over no valid block
+    bool append = false;                         // decompress: append to an existing OUTPUT
+    bool quiet = false;                          // decompress: no report
+};
+
+} // namespace velmor::cli

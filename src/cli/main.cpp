@@ -1,0 +1,53 @@
+// velmor-rle: the two commands of VELMOR RLE CODEC on the command line, run
+// through the same command frame as the window, with the dialogs' answers
+// taken from the arguments.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/ErrorText.h"
+#include "cli/Reinsert.h"
+#include "velmor/Errors.h"
+
+namespace {
+
+constexpr int kFailureExitCode = 1;
+
+void PrintError(const std::string &message) {
+    const std::string line = "velmor-rle: " + velmor::cli::ErrorBoxText(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+int Run(int argc, char **argv) {
+    using namespace velmor::cli;
+    const std::optional<Options> options = ParseArguments(argc, argv);
+    if (!options) return 0; // --help or --version answered
+    if (options->command == Command::Decompress) {
+        RunDecompress(*options);
+    } else if (options->into) {
+        RunReinsert(*options);
+    } else {
+        RunCompress(*options);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const velmor::cli::EUsageError &e) {
+        PrintError(e.Message());
+        std::fputs(velmor::cli::kUsageText, stderr);
+        return velmor::cli::kUsageExitCode;
+    } catch (const velmor::Exception &e) {
+        PrintError(e.Message());
+        return kFailureExitCode;
+    } catch (const std::exception &e) {
+        PrintError(e.what());
+        return kFailureExitCode;
+    }
+}

@@ -1,0 +1,254 @@
+// velmor-rle end to end, as a process: the choices that only the command line
+// has (standard streams, replace or append, where the report goes, usage
+// mistakes, exit codes) on top of the shared table of commands.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CommandCases.h"
+#include "ToolProcess.h"
+
+namespace velmor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Text(const Bytes &bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string FullPath(const std::string &path) {
+    return fs::absolute(path).lexically_normal().string();
+}
+
+class Tool : public ::testing::Test {
+protected:
+    Tool() {
+        // The 37-byte block at $1F0 that unpacks to 162 bytes.
+        const CommandCase &block = FindCase("DataBlockAt1F0Dollar");
+        WriteFile(blockFile, block.input);
+        unpacked = block.output;
+        report = block.report + "\n";
+    }
+
+    TempDir dir;
+    const std::string blockFile = dir.File("block.bin");
+    const std::string outFile = dir.File("out.bin");
+    Bytes unpacked;
+    std::string report;
+    const std::vector<std::string> unpackBlock{"decompress", "--offset", "$1F0", "--size", "162"};
+
+    std::vector<std::string> Args(std::vector<std::string> head, const std::vector<std::string> &tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    }
+};
+
+TEST_F(Tool, VersionAndHelpGoToStandardOutput) {
+    const ToolRun version = RunTool({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "velmor-rle 1.0.0.1\n");
+
+    const ToolRun help = RunTool({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("compress"), std::string::npos);
+    EXPECT_NE(help.out.find("--offset=-$10"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+}
+
+TEST_F(Tool, UsageMistakesPrintTheUsageAndExitWith2) {
+    const std::vector<std::vector<std::string>> mistakes = {
+        {},
+        {"pack", blockFile, outFile},
+        {"compress", blockFile},
+        {"compress", blockFile, outFile, "--into", blockFile, "--offset", "0", "--size", "1"},
+        {"compress", blockFile, outFile, "--offset", "0"},
+        {"compress", blockFile, "--into", blockFile, "--size", "1"},
+        {"compress", blockFile, "--into", blockFile, "--offset", "0"},
+        {"compress", "--map", blockFile, "--into", "-", "--offset", "0"},
+        {"decompress", blockFile, outFile},
+        {"decompress", "--size", "1", blockFile, outFile, "extra"},
+        {"decompress", "--size", "1", "--bogus", blockFile, outFile},
+        {"decompress", "--size", "1", "--offset"},
+        {"compress", "--append", blockFile, outFile},
+    };
+    for (const auto &args : mistakes) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.rfind("velmor-rle: ", 0), 0U) << run.err;
+        EXPECT_NE(run.err.find("usage: velmor-rle compress"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(outFile));
+    }
+}
+
+TEST_F(Tool, FileFailuresShowTheWindowsMessageAndExitWith1) {
+    // A relative name is shown with its full path.
+    const ToolRun missing = RunTool({"compress", "no-such-input.bin", outFile});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, "velmor-rle: Cannot open file \"" + FullPath("no-such-input.bin") +
+                               "\". No such file or directory.\n");
+    EXPECT_FALSE(fs::exists(outFile));
+
+    const std::string noFolder = dir.File("no-folder/out.bin");
+    const ToolRun folder = RunTool({"compress", blockFile, noFolder});
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_EQ(folder.err,
+              "velmor-rle: Cannot create file \"" + FullPath(noFolder) + "\". No such file or directory.\n");
+
+    // The input is still open (closed to writing) when the output is opened.
+    const Bytes before = ReadFile(blockFile);
+    const ToolRun ownInput = RunTool(Args(unpackBlock, {blockFile, blockFile}));
+    EXPECT_EQ(ownInput.exitCode, 1);
+    EXPECT_EQ(ownInput.err, ToolErrorLine("Cannot create file \"" + FullPath(blockFile) +
+                                          "\". The file is in use by another program"));
+    const ToolRun ownInputAppend = RunTool(Args(unpackBlock, {"--append", blockFile, blockFile}));
+    EXPECT_EQ(ownInputAppend.exitCode, 1);
+    EXPECT_EQ(ownInputAppend.err, ToolErrorLine("Cannot open file \"" + FullPath(blockFile) +
+                                                "\". The file is in use by another program"));
+    EXPECT_EQ(ReadFile(blockFile), before);
+}
+
+TEST_F(Tool, EntriesJoinedWithEqualsSignTakeEverySyntax) {
+    const ToolRun joined = RunTool({"decompress", "--offset=$1F0", "--size=$A2", blockFile, outFile});
+    EXPECT_EQ(joined.exitCode, 0) << joined.err;
+    EXPECT_EQ(joined.out, report);
+    EXPECT_EQ(ReadFile(outFile), unpacked);
+
+    // A value beginning with "-" is the option's value, not an option: it
+    // reaches the frame, which refuses a negative Offset.
+    for (const std::vector<std::string> &offset :
+         {std::vector<std::string>{"--offset=-$10"}, {"--offset=-16"}, {"--offset", "-0x10"}}) {
+        const ToolRun negative = RunTool(Args({"decompress", "--size", "1"}, Args(offset, {blockFile})));
+        EXPECT_EQ(negative.exitCode, 1);
+        EXPECT_EQ(negative.err, "velmor-rle: Range check error.\n");
+    }
+}
+
+TEST_F(Tool, DecompressReplacesAnExistingOutputOrAppendsWithAppend) {
+    WriteFile(outFile, {'X', 'Y', 'Z'});
+    ASSERT_EQ(RunTool(Args(unpackBlock, {blockFile, outFile})).exitCode, 0);
+    EXPECT_EQ(ReadFile(outFile), unpacked);
+
+    WriteFile(outFile, {'X', 'Y', 'Z'});
+    ASSERT_EQ(RunTool(Args(unpackBlock, {"--append", blockFile, outFile})).exitCode, 0);
+    ASSERT_EQ(RunTool(Args(unpackBlock, {"--append", blockFile, outFile})).exitCode, 0);
+    EXPECT_EQ(ReadFile(outFile), Concat({{'X', 'Y', 'Z'}, unpacked, unpacked}));
+
+    // Map grids are appended after the last byte as well.
+    const CommandCase &map = FindCase("MapColumnNumberedBack");
+    const std::string packedMap = dir.File("map.pak");
+    WriteFile(packedMap, map.input);
+    WriteFile(outFile, {'X'});
+    ASSERT_EQ(RunTool({"decompress", "--map", "--append", packedMap, outFile}).exitCode, 0);
+    EXPECT_EQ(ReadFile(outFile), Concat({{'X'}, map.output}));
+}
+
+TEST_F(Tool, ReportGoesToStandardErrorWhenTheBytesGoToStandardOutput) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {Args(unpackBlock, {blockFile, "-"}), Text(unpacked), report},
+        {Args(unpackBlock, {"--quiet", blockFile, "-"}), Text(unpacked), ""},
+        {Args(unpackBlock, {"--quiet", blockFile, outFile}), "", ""},
+        {Args(unpackBlock, {blockFile}), report, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ToolRun run = RunTool(c.args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+    // Without OUTPUT nothing is written: the folder holds only what the test put there.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+}
+
+TEST_F(Tool, DashReadsStandardInputAndWritesStandardOutput) {
+    const std::string stdinFile = dir.File("stdin.bin");
+    WriteFile(stdinFile, {0x41, 0x42});
+    const ToolRun pack = RunTool({"compress", "-", "-"}, stdinFile);
+    EXPECT_EQ(pack.exitCode, 0);
+    EXPECT_EQ(pack.out, Text({0x01, 0x41, 0x42}));
+    EXPECT_EQ(pack.err, "");
+
+    const ToolRun unpack = RunTool(Args(unpackBlock, {"-", "-"}), blockFile);
+    EXPECT_EQ(unpack.exitCode, 0);
+    EXPECT_EQ(unpack.out, Text(unpacked));
+    EXPECT_EQ(unpack.err, report);
+
+    const CommandCase &map = FindCase("MapRowNumbered");
+    WriteFile(stdinFile, map.input);
+    const ToolRun mapPack = RunTool({"compress", "--map", "-", outFile}, stdinFile);
+    EXPECT_EQ(mapPack.exitCode, 0);
+    EXPECT_EQ(ReadFile(outFile), map.output);
+
+    const ToolRun empty = RunTool({"compress", "-", "-"});
+    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_EQ(empty.out, "");
+}
+
+TEST_F(Tool, PipedRoundTripKeepsEveryByte) {
+    // Bytes of every value, CR, LF, zero and end-of-file marks included, with runs.
+    std::mt19937 random(7);
+    Bytes data;
+    for (int i = 0; i < 3000; ++i) {
+        const auto value = static_cast<std::uint8_t>(random());
+        data.insert(data.end(), i % 5 == 0 ? 1 + random() % 6 : 1, value);
+    }
+    const std::string plain = dir.File("plain.bin");
+    const std::string packed = dir.File("packed.bin");
+    WriteFile(plain, data);
+    const ToolRun pack = RunTool({"compress", "-", "-"}, plain);
+    ASSERT_EQ(pack.exitCode, 0);
+    WriteFile(packed, Bytes(pack.out.begin(), pack.out.end()));
+
+    const std::string size = std::to_string(data.size());
+    const ToolRun unpack = RunTool({"decompress", "--size", size, "-", "-"}, packed);
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.err;
+    EXPECT_EQ(unpack.out, Text(data));
+}
+
+TEST_F(Tool, FailedCommandLeavesAnExistingOutputUntouched) {
+    const Bytes keep{'k', 'e', 'e', 'p', '\n'};
+    const std::string mapBlock = dir.File("map.pak");
+    WriteFile(mapBlock, FindCase("FailMapCutShort").input);
+    const std::vector<std::vector<std::string>> failing = {
+        {"decompress", "--offset", "$220", "--size", "300", blockFile},   // block cut short by the end
+        {"decompress", "--offset", "$1F0", "--size", "65536", blockFile}, // Size too large
+        {"decompress", "--offset", "1F0", "--size", "162", blockFile},    // bad number
+        {"decompress", "--offset", "99999", "--size", "1", blockFile},    // Offset beyond the end
+        {"decompress", "--map", mapBlock},                                // packed map cut short
+        {"decompress", "--map", "--size", "100", mapBlock},               // map Size too small
+        {"compress", "--map", blockFile},                                 // map file too short
+        {"compress", dir.File("missing.bin")},                            // missing input
+    };
+    for (const auto &command : failing) {
+        for (const bool append : {false, true}) {
+            if (append && command[0] == "compress") continue;
+            std::vector<std::string> args = command;
+            if (append) args.insert(args.begin() + 1, "--append");
+            args.push_back(outFile);
+            SCOPED_TRACE(::testing::PrintToString(args));
+            WriteFile(outFile, keep);
+            const ToolRun run = RunTool(args);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(ReadFile(outFile), keep);
+            EXPECT_EQ(run.out, "");
+        }
+    }
+    // Nothing reaches standard output either.
+    const ToolRun toStdout = RunTool({"decompress", "--offset", "$220", "--size", "300", blockFile, "-"});
+    EXPECT_EQ(toStdout.exitCode, 1);
+    EXPECT_EQ(toStdout.out, "");
+}
+
+} // namespace
+} // namespace velmor::testing

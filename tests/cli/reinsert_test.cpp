@@ -1,0 +1,182 @@
+// compress --into: a block unpacked, edited and packed again goes back over
+// its old block; every byte outside the new block's slot stays as it was, and
+// a refusal leaves the file untouched.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CommandCases.h"
+#include "ToolProcess.h"
+
+namespace velmor::testing {
+namespace {
+
+Bytes Distinct(std::size_t count, std::uint8_t start) {
+    Bytes bytes;
+    for (std::size_t i = 0; i < count; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(start + 3 * i));
+    return bytes;
+}
+
+std::string Hex6(std::size_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06zX", value);
+    return text;
+}
+
+// A bigger file with the packed block of oldData at $100 between other bytes.
+class Reinsert : public ::testing::Test {
+protected:
+    Reinsert() {
+        WriteFile(edited, oldData);
+        oldBlock = Pack(edited);
+        original = Concat({Distinct(0x100, 1), oldBlock, Distinct(300, 2)});
+        WriteFile(file, original);
+    }
+
+    Bytes Pack(const std::string &input, bool map = false) {
+        const ToolRun run = RunTool(map ? std::vector<std::string>{"compress", "--map", input, "-"}
+                                        : std::vector<std::string>{"compress", input, "-"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return Bytes(run.out.begin(), run.out.end());
+    }
+
+    ToolRun Into(const Bytes &newData, std::vector<std::string> extra = {}) {
+        WriteFile(edited, newData);
+        std::vector<std::string> args{"compress", edited, "--into", file,
+                                      "--offset", "$100", "--size", "200"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunTool(args);
+    }
+
+    // original with block written at offset.
+    Bytes Overwritten(const Bytes &block, std::size_t offset = 0x100) const {
+        Bytes expected = original;
+        if (expected.size() < offset + block.size()) expected.resize(offset + block.size());
+        std::copy(block.begin(), block.end(), expected.begin() + static_cast<std::ptrdiff_t>(offset));
+        return expected;
+    }
+
+    TempDir dir;
+    const std::string file = dir.File("level.bin");
+    const std::string edited = dir.File("edited.bin");
+    // 100 equal bytes, then 100 distinct ones: 103 packed bytes.
+    const Bytes oldData = Concat({Repeat(100, 'A'), Distinct(100, 0)});
+    Bytes oldBlock;
+    Bytes original;
+};
+
+TEST_F(Reinsert, ShorterOrEqualBlockGoesOverTheOldOneAndNothingElseChanges) {
+    ASSERT_EQ(oldBlock.size(), 103U);
+    Bytes equalData = oldData;
+    equalData[150] ^= 0x40; // one byte edited inside the literal
+    const std::vector<Bytes> edits = {Repeat(200, 'B'), equalData};
+    for (const Bytes &data : edits) {
+        WriteFile(file, original);
+        WriteFile(edited, data);
+        const Bytes block = Pack(edited);
+        ASSERT_LE(block.size(), oldBlock.size());
+        const ToolRun run = Into(data);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "Old block at $000100: 103 bytes\nNew block at $000100: " +
+                               std::to_string(block.size()) + " bytes\n");
+        EXPECT_EQ(ReadFile(file), Overwritten(block));
+
+        // The block unpacks from the file to the edited data.
+        const ToolRun back =
+            RunTool({"decompress", "--offset", "$100", "--size", "200", "--quiet", file, "-"});
+        EXPECT_EQ(back.out, std::string(data.begin(), data.end()));
+    }
+}
+
+TEST_F(Reinsert, LongerBlockIsRefusedUnlessForced) {
+    const Bytes longer = Distinct(200, 5);
+    const ToolRun refused = Into(longer);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err,
+              "velmor-rle: new block (202 bytes) is longer than the old one (103 bytes) at offset "
+              "$000100; use --force to write it over the bytes that follow.\n");
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(ReadFile(file), original);
+
+    const ToolRun forced = Into(longer, {"--force"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(forced.out, "Old block at $000100: 103 bytes\nNew block at $000100: 202 bytes\n");
+    WriteFile(edited, longer);
+    EXPECT_EQ(ReadFile(file), Overwritten(Pack(edited)));
+}
+
+TEST_F(Reinsert, NoValidOldBlockIsRefusedUnlessForced) {
+    // Two bytes before the end of the file no block unpacks to 200 bytes.
+    const std::size_t offset = original.size() - 2;
+    const std::string hex = "$" + Hex6(offset);
+    WriteFile(edited, Repeat(200, 'C'));
+    const Bytes block = Pack(edited);
+    ASSERT_EQ(block.size(), 4U);
+    std::vector<std::string> args{"compress", edited, "--into", file, "--offset", hex, "--size", "200"};
+
+    const ToolRun refused = RunTool(args);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "velmor-rle: no valid old block lies at offset " + hex + " of \"" + file + "\" (" +
+                               kOverrunText + "); use --force to write the new block there anyway.\n");
+    EXPECT_EQ(ReadFile(file), original);
+
+    args.push_back("--force");
+    const ToolRun forced = RunTool(args);
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_EQ(forced.out,
+              "Old block at " + hex + ": none (" + kOverrunText + ")\nNew block at " + hex + ": 4 bytes\n");
+    // The block runs past the old end: the file grows by two bytes.
+    EXPECT_EQ(ReadFile(file), Overwritten(block, offset));
+}
+
+TEST_F(Reinsert, OffsetOutsideTheFileFailsEvenWithForce) {
+    for (const char *offset : {"$294", "-1"}) { // the file holds 0x293 bytes
+        SCOPED_TRACE(offset);
+        const ToolRun run =
+            RunTool({"compress", edited, "--into", file, "--offset", offset, "--size", "200", "--force"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "velmor-rle: Range check error.\n");
+        EXPECT_EQ(ReadFile(file), original);
+    }
+}
+
+TEST_F(Reinsert, EditedMapGoesBackAtItsOffsetWithTheWholeGridAsSize) {
+    const CommandCase &map = FindCase("MapRowNumbered");
+    const Bytes level = Concat({Distinct(0x40, 9), map.output, Distinct(50, 4)});
+    WriteFile(file, level);
+    original = level;
+
+    // Cell (1, 0) becomes the counter's value: 14 bits shorter, 2,169 bytes.
+    Bytes grid = map.input;
+    grid[80] = 0;
+    grid[81] = 1;
+    WriteFile(edited, grid);
+    const ToolRun run = RunTool({"compress", "--map", edited, "--into", file, "--offset", "0x40"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Old block at $000040: 2170 bytes\nNew block at $000040: 2169 bytes\n");
+    const Bytes block = Pack(edited, true);
+    ASSERT_EQ(block.size(), 2169U);
+    EXPECT_EQ(ReadFile(file), Overwritten(block, 0x40));
+
+    const ToolRun back = RunTool({"decompress", "--map", "--offset", "$40", "--quiet", file, "-"});
+    EXPECT_EQ(back.out, std::string(grid.begin(), grid.end()));
+
+    // Cell (0, 0) no longer starts the counter: every cell becomes a literal.
+    const Bytes before = ReadFile(file);
+    grid[0] = 0;
+    grid[1] = 5;
+    WriteFile(edited, grid);
+    const ToolRun longer = RunTool({"compress", "--map", edited, "--into", file, "--offset", "0x40"});
+    EXPECT_EQ(longer.exitCode, 1);
+    EXPECT_EQ(longer.err,
+              "velmor-rle: new block (2240 bytes) is longer than the old one (2169 bytes) at offset "
+              "$000040; use --force to write it over the bytes that follow.\n");
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+} // namespace
+} // namespace velmor::testing
