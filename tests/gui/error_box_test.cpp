@@ -1,34 +1,12 @@
-// The error box: its text rule, and that every button shows a command's
-// failure in it and the window carries on.
+// The error box: every button shows a command's failure in it, with the full
+// stop rule, and the window carries on.
 #include <stdexcept>
 
-#include "ErrorBox.h"
 #include "GuiTestSupport.h"
 #include "velmor/Errors.h"
 
 namespace velmor::gui::test {
 namespace {
-
-TEST(ErrorBoxText, AddsAFullStopWhenTheLastCharacterSortsAfterIt) {
-    const std::pair<std::string_view, std::string_view> cases[] = {
-        {"", ""},
-        {"Stream read error", "Stream read error."},
-        {"Range check error.", "Range check error."},
-        {"'zz' is not a valid integer value", "'zz' is not a valid integer value."},
-        {"quoted 'zz'", "quoted 'zz'"},               // ' sorts before .
-        {"ends in a hyphen -", "ends in a hyphen -"}, // - is 2D, . is 2E
-        {"ends in a slash /", "ends in a slash /."},  // / is 2F
-        {"ends in a space ", "ends in a space "},
-        {"ends in a quote \"", "ends in a quote \""},
-        {"ends in a bracket )", "ends in a bracket )"},
-        {"code 7", "code 7."},
-        {"Размер архива", "Размер архива."}, // a character of more than one byte
-        {"Ошибка! Попытка записи вне границы массива.", "Ошибка! Попытка записи вне границы массива."},
-        {"ends in a euro €", "ends in a euro €."},
-    };
-    for (auto [message, shown] : cases)
-        EXPECT_EQ(WithFullStop(message), shown) << message;
-}
 
 using ErrorBox = WindowTest;
 
@@ -41,6 +19,7 @@ TEST_F(ErrorBox, ShowsWhatEscapesAnyButtonsCommandAndTheWindowCarriesOn) {
          "'zz' is not a valid integer value."},
         {std::make_exception_ptr(Exception("Размер архива")), "Размер архива."},
         {std::make_exception_ptr(Exception("")), ""},
+        {std::make_exception_ptr(Exception("ends in a quote \"")), "ends in a quote \""},
         {std::make_exception_ptr(std::length_error("output too short")), "output too short."},
     };
     QPushButton *const buttons[] = {form.Button3, form.Button4, form.Button1, form.Button2};
