@@ -34,6 +34,8 @@ public:
     // than 268,435,455 bytes does not fit the 32-bit bit count and is refused
     // with std::length_error.
     explicit TBitReader(const ByteArray& data);
+    // The reader keeps a reference: a temporary array would not outlive it.
+    explicit TBitReader(const ByteArray&& data) = delete;
 
     // The next n bits (0 to 64) as an unsigned number, the first bit read in
     // bit n - 1. Raises EAccessViolation with kOverrunMessage at the first bit

@@ -56,8 +56,8 @@ public:
     // Packs input bytes 0 to count - 1 into output from index 0 and returns
     // the number of packed bytes. A count of 0 or less packs nothing. Throws
     // std::length_error, before touching anything, when count exceeds the
-    // input or the output is shorter than MaxPackedDataSize of the bytes left
-    // to pack.
+    // input, when the output is shorter than MaxPackedDataSize of the bytes
+    // left to pack, or when that size would not fit a 32-bit count.
     std::int32_t CompressData(const ByteArray& input, ByteArray& output, std::int32_t count);
 
     // Unpacks packets from packed byte 0 into output from index 0 until

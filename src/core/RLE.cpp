@@ -1,6 +1,7 @@
 #include "velmor/RLE.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace velmor {
@@ -45,7 +46,13 @@ std::int32_t TRLE::CompressData(const ByteArray& input, ByteArray& output, std::
             throw std::length_error("CompressData: count exceeds the input");
         }
         const std::int64_t left = std::max<std::int64_t>(0, std::int64_t{count} - Pos);
-        if (std::int64_t{Len} + MaxPackedDataSize(left) > static_cast<std::int64_t>(output.size())) {
+        const std::int64_t worstEnd = std::int64_t{Len} + MaxPackedDataSize(left);
+        // Len is a 32-bit count: near 2^31 input bytes the packed size could
+        // pass its range.
+        if (worstEnd > std::numeric_limits<std::int32_t>::max()) {
+            throw std::length_error("CompressData: packed size would exceed the 32-bit count");
+        }
+        if (worstEnd > static_cast<std::int64_t>(output.size())) {
             throw std::length_error("CompressData: output shorter than the largest packed size");
         }
     }
