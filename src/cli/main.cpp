@@ -7,8 +7,8 @@
 
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
-#include "cli/ErrorText.h"
 #include "cli/Reinsert.h"
+#include "frame/ErrorText.h"
 #include "velmor/Errors.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 constexpr int kFailureExitCode = 1;
 
 void PrintError(const std::string &message) {
-    const std::string line = "velmor-rle: " + velmor::cli::ErrorBoxText(message) + "\n";
+    const std::string line = "velmor-rle: " + velmor::frame::ShownErrorMessage(message) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

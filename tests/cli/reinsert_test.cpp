@@ -150,10 +150,10 @@ TEST_F(Reinsert, EditedMapGoesBackAtItsOffsetWithTheWholeGridAsSize) {
     WriteFile(file, level);
     original = level;
 
-    // Cell (1, 0) becomes the counter's value: 14 bits shorter, 2,169 bytes.
+    // Cell (2, 0) repeats the cell above: 2 bits in place of 16, 2,169 bytes.
     Bytes grid = map.input;
-    grid[80] = 0;
-    grid[81] = 1;
+    grid[160] = 0;
+    grid[161] = 40;
     WriteFile(edited, grid);
     const ToolRun run = RunTool({"compress", "--map", edited, "--into", file, "--offset", "0x40"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -165,7 +165,7 @@ TEST_F(Reinsert, EditedMapGoesBackAtItsOffsetWithTheWholeGridAsSize) {
     const ToolRun back = RunTool({"decompress", "--map", "--offset", "$40", "--quiet", file, "-"});
     EXPECT_EQ(back.out, std::string(grid.begin(), grid.end()));
 
-    // Cell (0, 0) no longer starts the counter: every cell becomes a literal.
+    // Cell (0, 0) no longer starts the counter: every other cell becomes a literal.
     const Bytes before = ReadFile(file);
     grid[0] = 0;
     grid[1] = 5;
@@ -173,7 +173,7 @@ TEST_F(Reinsert, EditedMapGoesBackAtItsOffsetWithTheWholeGridAsSize) {
     const ToolRun longer = RunTool({"compress", "--map", edited, "--into", file, "--offset", "0x40"});
     EXPECT_EQ(longer.exitCode, 1);
     EXPECT_EQ(longer.err,
-              "velmor-rle: new block (2240 bytes) is longer than the old one (2169 bytes) at offset "
+              "velmor-rle: new block (2239 bytes) is longer than the old one (2169 bytes) at offset "
               "$000040; use --force to write it over the bytes that follow.\n");
     EXPECT_EQ(ReadFile(file), before);
 }
