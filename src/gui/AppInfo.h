@@ -5,8 +5,8 @@
 namespace velmor::gui {
 
 // The application title: the caption of the main window and of the error box.
-inline constexpr const char *kAppTitle = "VELMOR RLE CODEC";
-inline constexpr const char *kAppVersion = "1.0.0.1";
-inline constexpr const char *kAppDescription = "RLE compressor, decompressor";
+inline constexpr const char* kAppTitle = "VELMOR RLE CODEC";
+inline constexpr const char* kAppVersion = "1.0.0.1";
+inline constexpr const char* kAppDescription = "RLE compressor, decompressor";
 
 } // namespace velmor::gui

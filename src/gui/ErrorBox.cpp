@@ -10,7 +10,7 @@
 
 namespace velmor::gui {
 
-void ShowErrorBox(QWidget *parent, std::string_view message) {
+void ShowErrorBox(QWidget* parent, std::string_view message) {
     const std::string text = frame::ShownErrorMessage(message);
     QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kAppTitle),
                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok,

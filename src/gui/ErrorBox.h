@@ -12,6 +12,6 @@ namespace velmor::gui {
 // with the critical icon and one OK button, and returns when the user has
 // closed it. A full stop is added when the message is not empty and its last
 // character sorts after ".".
-void ShowErrorBox(QWidget *parent, std::string_view message);
+void ShowErrorBox(QWidget* parent, std::string_view message);
 
 } // namespace velmor::gui

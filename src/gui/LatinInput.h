@@ -9,6 +9,6 @@ namespace velmor::gui {
 // On Windows: loads the US English keyboard layout (input locale 0409) and
 // makes it the active layout of the user-interface thread; a failure is
 // ignored. Elsewhere: asks the input method for Latin input on both entries.
-void RequestLatinInput(QLineEdit &offsetEntry, QLineEdit &sizeEntry);
+void RequestLatinInput(QLineEdit& offsetEntry, QLineEdit& sizeEntry);
 
 } // namespace velmor::gui

@@ -6,9 +6,9 @@ namespace velmor::gui {
 
 // There is no per-thread keyboard layout to switch here; the input-method
 // hints ask an on-screen keyboard or input method for Latin text instead.
-void RequestLatinInput(QLineEdit &offsetEntry, QLineEdit &sizeEntry) {
+void RequestLatinInput(QLineEdit& offsetEntry, QLineEdit& sizeEntry) {
     const Qt::InputMethodHints hints = Qt::ImhLatinOnly | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText;
-    for (QLineEdit *entry : {&offsetEntry, &sizeEntry})
+    for (QLineEdit* entry : {&offsetEntry, &sizeEntry})
         entry->setInputMethodHints(entry->inputMethodHints() | hints);
 }
 

@@ -4,7 +4,7 @@
 
 namespace velmor::gui {
 
-void RequestLatinInput(QLineEdit &, QLineEdit &) {
+void RequestLatinInput(QLineEdit&, QLineEdit&) {
     // The result is not examined: without the layout the program starts with
     // whatever layout is active.
     LoadKeyboardLayoutA("00000409", KLF_ACTIVATE);

@@ -22,13 +22,13 @@ namespace {
 // The window's font as designed, 8 points of "MS Sans Serif", where that
 // family is installed; otherwise the platform's default UI font stays. Only
 // a family of that exact name counts, not a substitute the system offers.
-void ApplyDesignFont(QWidget &window) {
+void ApplyDesignFont(QWidget& window) {
     const QString family = QStringLiteral("MS Sans Serif");
     if (QFontDatabase::families().contains(family, Qt::CaseInsensitive)) window.setFont(QFont(family, 8));
 }
 
-QLabel *MakeLabel(QWidget *parent, const char *name, int left, int top, const char *caption) {
-    auto *label = new QLabel(QString::fromUtf8(caption), parent);
+QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const char* caption) {
+    auto* label = new QLabel(QString::fromUtf8(caption), parent);
     label->setObjectName(QString::fromLatin1(name));
     // Labels size themselves to their captions.
     label->move(left, top);
@@ -36,8 +36,8 @@ QLabel *MakeLabel(QWidget *parent, const char *name, int left, int top, const ch
     return label;
 }
 
-QLineEdit *MakeEntry(QWidget *parent, const char *name, int left, int top, const char *text) {
-    auto *entry = new QLineEdit(QString::fromUtf8(text), parent);
+QLineEdit* MakeEntry(QWidget* parent, const char* name, int left, int top, const char* text) {
+    auto* entry = new QLineEdit(QString::fromUtf8(text), parent);
     entry->setObjectName(QString::fromLatin1(name));
     entry->setGeometry(left, top, 121, 21);
     // The entries take any text of any length; the command reads it as typed.
@@ -45,15 +45,25 @@ QLineEdit *MakeEntry(QWidget *parent, const char *name, int left, int top, const
     return entry;
 }
 
-QGroupBox *MakeGroup(QWidget *parent, const char *name, int top, const char *caption) {
-    auto *group = new QGroupBox(QString::fromUtf8(caption), parent);
+QGroupBox* MakeGroup(QWidget* parent, const char* name, int top, const char* caption) {
+    auto* group = new QGroupBox(QString::fromUtf8(caption), parent);
     group->setObjectName(QString::fromLatin1(name));
     group->setGeometry(32, top, 185, 89);
+#ifndef _WIN32
+    // The buttons stand 16 pixels below the group's top, inside a frame whose
+    // line runs through the middle of the caption, as Windows draws it. Qt's
+    // own styles draw the frame below the caption, across the upper button,
+    // so the frame is drawn the Windows way here.
+    group->setStyleSheet(
+        QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+                       "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                       " left: 6px; padding: 0 2px; }"));
+#endif
     return group;
 }
 
-QPushButton *MakeButton(QWidget *parent, const char *name, int top, const char *caption) {
-    auto *button = new QPushButton(QString::fromUtf8(caption), parent);
+QPushButton* MakeButton(QWidget* parent, const char* name, int top, const char* caption) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(40, top, 113, 25);
     return button;
@@ -61,7 +71,7 @@ QPushButton *MakeButton(QWidget *parent, const char *name, int top, const char *
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent)
+TForm1::TForm1(QWidget* parent)
     : QWidget(parent), Label2(MakeLabel(this, "Label2", 32, 40, "Offset:")),
       Label1(MakeLabel(this, "Label1", 32, 72, "Size:")), eAddress(MakeEntry(this, "eAddress", 72, 32, "$0")),
       GroupBox1(MakeGroup(this, "GroupBox1", 112, "Work with Data")),
@@ -93,19 +103,17 @@ TForm1::TForm1(QWidget *parent)
     FormCreate(this);
 }
 
-void TForm1::Button2Click(QObject *Sender) {
+void TForm1::Button2Click(QObject* Sender) {
     Commands().Decompress(Sender == Button2 ? frame::Group::Map : frame::Group::Data);
 }
 
-void TForm1::Button1Click(QObject *Sender) {
+void TForm1::Button1Click(QObject* Sender) {
     Commands().Compress(Sender == Button1 ? frame::Group::Map : frame::Group::Data);
 }
 
-void TForm1::FormCreate(QObject *) {
-    RequestLatinInput(*eAddress, *input_size);
-}
+void TForm1::FormCreate(QObject*) { RequestLatinInput(*eAddress, *input_size); }
 
-frame::TCommandFrame &TForm1::Commands() const {
+frame::TCommandFrame& TForm1::Commands() const {
     if (commands_ == nullptr) throw Exception("No command frame is attached to the window");
     return *commands_;
 }
@@ -115,24 +123,24 @@ template <typename Handler> void TForm1::RunClick(Handler handler) {
     // message goes to the error box and the window goes on taking clicks.
     try {
         handler();
-    } catch (const Exception &error) {
+    } catch (const Exception& error) {
         ShowErrorBox(this, error.Message());
-    } catch (const std::exception &error) {
+    } catch (const std::exception& error) {
         ShowErrorBox(this, error.what());
     }
 }
 
-void TForm1::showEvent(QShowEvent *event) {
+void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     FitOuterGeometry();
 }
 
-void TForm1::moveEvent(QMoveEvent *event) {
+void TForm1::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     FitOuterGeometry();
 }
 
-void TForm1::resizeEvent(QResizeEvent *event) {
+void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FitOuterGeometry();
 }

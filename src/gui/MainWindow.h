@@ -25,40 +25,40 @@ public:
     // draws one) as designed: it is not centred.
     static constexpr QRect kOuterGeometry{252, 164, 327, 480};
 
-    explicit TForm1(QWidget *parent = nullptr);
+    explicit TForm1(QWidget* parent = nullptr);
 
     // The frame whose commands the buttons run; it must outlive the window.
-    void SetCommandFrame(frame::TCommandFrame &commands) noexcept { commands_ = &commands; }
+    void SetCommandFrame(frame::TCommandFrame& commands) noexcept { commands_ = &commands; }
 
     // The controls under their design names, in the order the window creates
     // them; the window owns them.
-    QLabel *Label2;
-    QLabel *Label1;
-    QLineEdit *eAddress;
-    QGroupBox *GroupBox1;
-    QPushButton *Button3;
-    QPushButton *Button4;
-    QLineEdit *input_size;
-    QGroupBox *GroupBox2;
-    QPushButton *Button1;
-    QPushButton *Button2;
+    QLabel* Label2;
+    QLabel* Label1;
+    QLineEdit* eAddress;
+    QGroupBox* GroupBox1;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QLineEdit* input_size;
+    QGroupBox* GroupBox2;
+    QPushButton* Button1;
+    QPushButton* Button2;
 
     // Decompress, run by both "Decompress" buttons: the map group for
     // Button2, the data group otherwise. Failures propagate.
-    void Button2Click(QObject *Sender);
+    void Button2Click(QObject* Sender);
     // Compress, run by both "Compress" buttons: the map group for Button1,
     // the data group otherwise. Failures propagate.
-    void Button1Click(QObject *Sender);
+    void Button1Click(QObject* Sender);
     // Runs once all controls exist: asks for Latin input in the entries.
-    void FormCreate(QObject *Sender);
+    void FormCreate(QObject* Sender);
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    frame::TCommandFrame &Commands() const;
+    frame::TCommandFrame& Commands() const;
     // Runs a click's handler; an exception that escapes it is shown in the
     // error box, and the window carries on.
     template <typename Handler> void RunClick(Handler handler);
@@ -66,7 +66,7 @@ private:
     // the outer size stays as designed.
     void FitOuterGeometry();
 
-    frame::TCommandFrame *commands_ = nullptr;
+    frame::TCommandFrame* commands_ = nullptr;
     bool outerGeometryFitted_ = false;
 };
 

@@ -19,9 +19,7 @@
 
 namespace velmor::gui {
 
-void ClearClipboard() {
-    QGuiApplication::clipboard()->clear();
-}
+void ClearClipboard() { QGuiApplication::clipboard()->clear(); }
 
 #ifdef _WIN32
 
@@ -30,10 +28,10 @@ namespace {
 // Copies size bytes into a new movable global block and hands it to the open
 // clipboard as format. From then on the block belongs to the clipboard; it is
 // freed here only when a step fails before the handover.
-void PutBlock(UINT format, const void *data, std::size_t size) {
+void PutBlock(UINT format, const void* data, std::size_t size) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
     if (block == nullptr) throw Exception("Out of memory");
-    void *locked = GlobalLock(block);
+    void* locked = GlobalLock(block);
     if (locked == nullptr) {
         GlobalFree(block);
         throw Exception("Out of memory");
@@ -53,7 +51,7 @@ struct ClipboardCloser {
 
 } // namespace
 
-void PutReportOnClipboard(const frame::Report &report, QWidget &owner) {
+void PutReportOnClipboard(const frame::Report& report, QWidget& owner) {
     // The clipboard is opened for a window: opened for none, EmptyClipboard
     // would leave it without an owner and SetClipboardData would fail.
     const auto window = reinterpret_cast<HWND>(owner.window()->winId());
@@ -72,11 +70,11 @@ void PutReportOnClipboard(const frame::Report &report, QWidget &owner) {
 
 #else
 
-void PutReportOnClipboard(const frame::Report &report, QWidget &) {
+void PutReportOnClipboard(const frame::Report& report, QWidget&) {
     // Unicode text lets every program paste the Russian correctly, which on
     // Windows the locale tag achieves; the Windows-1251 bytes go beside it
     // for readers that want the program's own code page.
-    auto *data = new QMimeData;
+    auto* data = new QMimeData;
     data->setText(QString::fromUtf8(report.text.data(), static_cast<qsizetype>(report.text.size())));
     data->setData(QString::fromLatin1(kCp1251TextFormat),
                   QByteArray(report.cp1251.data(), static_cast<qsizetype>(report.cp1251.size())));

@@ -8,7 +8,7 @@ class QWidget;
 namespace velmor::gui {
 
 // The format that carries the report's Windows-1251 bytes beside its text.
-inline constexpr const char *kCp1251TextFormat = "text/plain;charset=windows-1251";
+inline constexpr const char* kCp1251TextFormat = "text/plain;charset=windows-1251";
 
 // Empties the clipboard.
 void ClearClipboard();
@@ -20,6 +20,6 @@ void ClearClipboard();
 // program holds the clipboard. Elsewhere: the report as Unicode text and,
 // beside it, its Windows-1251 bytes under kCp1251TextFormat. owner is the
 // window on whose behalf the clipboard is opened.
-void PutReportOnClipboard(const frame::Report &report, QWidget &owner);
+void PutReportOnClipboard(const frame::Report& report, QWidget& owner);
 
 } // namespace velmor::gui

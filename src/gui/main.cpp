@@ -9,10 +9,11 @@
 #include "QtFrontEnd.h"
 #include "frame/CommandFrame.h"
 
-int main(int argc, char *argv[]) {
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The display name follows the application name. Set on its own, Qt would
+    // add it to the caption of every dialog and box under X11 ("Open — ...").
     QApplication::setApplicationName(QString::fromUtf8(velmor::gui::kAppTitle));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(velmor::gui::kAppTitle));
     QApplication::setApplicationVersion(QString::fromUtf8(velmor::gui::kAppVersion));
     QApplication::setDesktopFileName(QStringLiteral("velmor-rle-codec"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmor/velmor-rle-codec.png")));
