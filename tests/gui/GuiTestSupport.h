@@ -31,9 +31,7 @@
 #include "frame/CommandFrame.h"
 
 // Failure messages show a QString as its text.
-inline void PrintTo(const QString &text, std::ostream *out) {
-    *out << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace velmor::gui::test {
 
@@ -41,23 +39,23 @@ using Bytes = std::vector<std::uint8_t>;
 
 class TempFiles {
 public:
-    QString Path(const QString &name) const { return dir_.filePath(name); }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
 
-    QString Write(const QString &name, const Bytes &bytes) const {
+    QString Write(const QString& name, const Bytes& bytes) const {
         QFile file(Path(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
         return file.fileName();
     }
 
-    Bytes Read(const QString &name) const {
+    Bytes Read(const QString& name) const {
         QFile file(Path(name));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
         const QByteArray data = file.readAll();
         return Bytes(data.begin(), data.end());
     }
 
-    bool Exists(const QString &name) const { return QFile::exists(Path(name)); }
+    bool Exists(const QString& name) const { return QFile::exists(Path(name)); }
 
 private:
     QTemporaryDir dir_;
@@ -71,7 +69,7 @@ public:
 
     using QtFrontEnd::QtFrontEnd;
 
-    static Answer File(const QString &path) {
+    static Answer File(const QString& path) {
         return [path] { return std::optional<std::string>(path.toStdString()); };
     }
     static Answer Cancel() {
@@ -88,7 +86,7 @@ public:
     std::optional<std::string> ChooseOutputFile() override { return Next(outputs, "output"); }
 
 private:
-    static std::optional<std::string> Next(std::deque<Answer> &answers, const char *what) {
+    static std::optional<std::string> Next(std::deque<Answer>& answers, const char* what) {
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected question for the " << what << " file";
             return std::nullopt;
@@ -114,9 +112,9 @@ struct BoxSeen {
 // after a while and reported as a failure, so that a test never hangs.
 class ModalDriver : public QObject {
 public:
-    using Handler = std::function<void(QWidget &)>;
+    using Handler = std::function<void(QWidget&)>;
 
-    explicit ModalDriver(QWidget &window) : QObject(&window) {
+    explicit ModalDriver(QWidget& window) : QObject(&window) {
         timer_.setInterval(5);
         connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
         timer_.start();
@@ -125,15 +123,15 @@ public:
     void Expect(Handler handler) { handlers_.push_back(std::move(handler)); }
 
     // A message box, recorded into seen and closed with its OK button.
-    void ExpectMessageBox(BoxSeen &seen) {
-        Expect([&seen](QWidget &widget) {
-            auto *box = qobject_cast<QMessageBox *>(&widget);
+    void ExpectMessageBox(BoxSeen& seen) {
+        Expect([&seen](QWidget& widget) {
+            auto* box = qobject_cast<QMessageBox*>(&widget);
             ASSERT_NE(box, nullptr) << "a message box was expected, not " << widget.metaObject()->className();
             seen.title = box->windowTitle();
             seen.text = box->text();
             seen.icon = box->icon();
             seen.buttonCount = static_cast<int>(box->buttons().size());
-            QAbstractButton *ok = box->button(QMessageBox::Ok);
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
             seen.hasOk = ok != nullptr;
             if (ok != nullptr) ok->click();
         });
@@ -141,13 +139,13 @@ public:
 
     // A file dialog, answered by putting path into its file name box and
     // pressing Return; inspect sees the dialog first.
-    void ExpectFileDialog(const QString &path, std::function<void(QFileDialog &)> inspect = {}) {
-        Expect([path, inspect](QWidget &widget) {
-            auto *dialog = qobject_cast<QFileDialog *>(&widget);
+    void ExpectFileDialog(const QString& path, std::function<void(QFileDialog&)> inspect = {}) {
+        Expect([path, inspect](QWidget& widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(&widget);
             ASSERT_NE(dialog, nullptr)
                 << "a file dialog was expected, not " << widget.metaObject()->className();
             if (inspect) inspect(*dialog);
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(name, nullptr);
             // Set as a whole: typed key by key, the name would open the
             // completer's popup, which then takes the Return.
@@ -160,7 +158,7 @@ public:
 
 private:
     void Poll() {
-        QWidget *modal = QApplication::activeModalWidget();
+        QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr) {
             unexpectedSince_.reset();
             return;
@@ -198,12 +196,12 @@ protected:
     }
     void TearDown() override { EXPECT_TRUE(modals->AllAnswered()) << "a dialog or box did not appear"; }
 
-    static void Click(QAbstractButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+    static void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     TForm1 form;
     FrontEndType frontEnd{form, *form.eAddress, *form.input_size};
     frame::TCommandFrame commands{frontEnd};
-    ModalDriver *modals = new ModalDriver(form);
+    ModalDriver* modals = new ModalDriver(form);
     TempFiles files;
 };
 

@@ -86,7 +86,7 @@ TEST_F(Report, ShowsInAnInformationBoxWithOneOkButton) {
 }
 
 TEST_F(Report, ReplacesTheClipboardWithItsTextAndItsWindows1251Bytes) {
-    auto *earlier = new QMimeData;
+    auto* earlier = new QMimeData;
     earlier->setHtml(QStringLiteral("<b>earlier</b>"));
     earlier->setData(QStringLiteral("application/x-earlier"), "x");
     QGuiApplication::clipboard()->setMimeData(earlier);
@@ -100,7 +100,7 @@ TEST_F(Report, ReplacesTheClipboardWithItsTextAndItsWindows1251Bytes) {
     modals->ExpectMessageBox(box);
     Click(form.Button4);
 
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     QStringList formats = data->formats();
     formats.sort();
@@ -117,12 +117,12 @@ TEST_F(Report, ReplacesTheClipboardWithItsTextAndItsWindows1251Bytes) {
 TEST_F(RealDialogs, DecompressAppendsToAFileChosenInTheSaveDialogWithoutAsking) {
     const QString input = files.Write("packed", {0x00, 0x41});
     const QString output = files.Write("existing", {0x58, 0x59});
-    modals->ExpectFileDialog(input, [](QFileDialog &dialog) {
+    modals->ExpectFileDialog(input, [](QFileDialog& dialog) {
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(dialog.fileMode(), QFileDialog::AnyFile);
         EXPECT_TRUE(dialog.defaultSuffix().isEmpty());
     });
-    modals->ExpectFileDialog(output, [](QFileDialog &dialog) {
+    modals->ExpectFileDialog(output, [](QFileDialog& dialog) {
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
         EXPECT_EQ(dialog.fileMode(), QFileDialog::AnyFile);
         EXPECT_TRUE(dialog.testOption(QFileDialog::DontConfirmOverwrite));

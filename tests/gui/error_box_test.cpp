@@ -22,10 +22,10 @@ TEST_F(ErrorBox, ShowsWhatEscapesAnyButtonsCommandAndTheWindowCarriesOn) {
         {std::make_exception_ptr(Exception("ends in a quote \"")), "ends in a quote \""},
         {std::make_exception_ptr(std::length_error("output too short")), "output too short."},
     };
-    QPushButton *const buttons[] = {form.Button3, form.Button4, form.Button1, form.Button2};
+    QPushButton* const buttons[] = {form.Button3, form.Button4, form.Button1, form.Button2};
     int i = 0;
-    for (const auto &[error, shown] : cases) {
-        QPushButton *button = buttons[i++ % 4];
+    for (const auto& [error, shown] : cases) {
+        QPushButton* button = buttons[i++ % 4];
         SCOPED_TRACE(button->objectName().toStdString() + ": " + shown);
         frontEnd.inputs = {ScriptedFrontEnd::Throw(error)};
         BoxSeen box;

@@ -13,10 +13,10 @@ namespace {
 using WindowLayout = WindowTest;
 
 struct ControlCase {
-    const char *name;
-    const char *parent;
+    const char* name;
+    const char* parent;
     QRect geometry;
-    const char *caption;
+    const char* caption;
 };
 
 // Every control that has a fixed size, at its place relative to its parent.
@@ -31,18 +31,18 @@ const ControlCase kControls[] = {
     {"Button2", "GroupBox2", {40, 48, 113, 25}, "Decompress"},
 };
 
-QString CaptionOf(const QWidget &widget) {
-    if (auto *edit = qobject_cast<const QLineEdit *>(&widget)) return edit->text();
-    if (auto *group = qobject_cast<const QGroupBox *>(&widget)) return group->title();
-    if (auto *button = qobject_cast<const QAbstractButton *>(&widget)) return button->text();
-    if (auto *label = qobject_cast<const QLabel *>(&widget)) return label->text();
+QString CaptionOf(const QWidget& widget) {
+    if (auto* edit = qobject_cast<const QLineEdit*>(&widget)) return edit->text();
+    if (auto* group = qobject_cast<const QGroupBox*>(&widget)) return group->title();
+    if (auto* button = qobject_cast<const QAbstractButton*>(&widget)) return button->text();
+    if (auto* label = qobject_cast<const QLabel*>(&widget)) return label->text();
     return {};
 }
 
-void ExpectControlsInPlace(const TForm1 &form) {
-    for (const ControlCase &c : kControls) {
+void ExpectControlsInPlace(const TForm1& form) {
+    for (const ControlCase& c : kControls) {
         SCOPED_TRACE(c.name);
-        auto *widget = form.findChild<QWidget *>(QString::fromLatin1(c.name));
+        auto* widget = form.findChild<QWidget*>(QString::fromLatin1(c.name));
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->parentWidget()->objectName().toStdString(), c.parent);
         EXPECT_EQ(widget->geometry(), c.geometry);
@@ -66,7 +66,7 @@ TEST_F(WindowLayout, OpensAtItsDesignedPlaceWithItsControls) {
 }
 
 TEST_F(WindowLayout, DesignNamesAreTheControlsTheWindowHolds) {
-    const std::pair<QWidget *, const char *> fields[] = {
+    const std::pair<QWidget*, const char*> fields[] = {
         {form.Label2, "Label2"},         {form.Label1, "Label1"},       {form.eAddress, "eAddress"},
         {form.GroupBox1, "GroupBox1"},   {form.Button3, "Button3"},     {form.Button4, "Button4"},
         {form.input_size, "input_size"}, {form.GroupBox2, "GroupBox2"}, {form.Button1, "Button1"},
@@ -79,9 +79,9 @@ TEST_F(WindowLayout, TabRunsThroughEntriesAndButtonsInDesignOrder) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.eAddress->setFocus();
-    const std::vector<QWidget *> expected = {form.Button3, form.Button4, form.input_size,
-                                             form.Button1, form.Button2, form.eAddress};
-    for (QWidget *next : expected) {
+    const std::vector<QWidget*> expected = {form.Button3, form.Button4, form.input_size,
+                                            form.Button1, form.Button2, form.eAddress};
+    for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), next)
             << "focus on " << QApplication::focusWidget()->objectName().toStdString() << ", expected "
@@ -100,7 +100,7 @@ TEST_F(WindowLayout, ResizingKeepsControlsInPlace) {
 
 #ifndef _WIN32
 TEST_F(WindowLayout, EntriesAskForLatinInput) {
-    for (const QLineEdit *entry : {form.eAddress, form.input_size}) {
+    for (const QLineEdit* entry : {form.eAddress, form.input_size}) {
         EXPECT_TRUE(entry->inputMethodHints().testFlag(Qt::ImhLatinOnly));
         EXPECT_TRUE(entry->inputMethodHints().testFlag(Qt::ImhNoPredictiveText));
     }
