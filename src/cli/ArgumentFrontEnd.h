@@ -22,7 +22,7 @@ class ArgumentFrontEnd : public frame::FrontEnd {
 public:
     // reportStream receives each report's text and a newline (the text's own
     // CR LF between its two lines is kept as it is); nullptr leaves it out.
-    ArgumentFrontEnd(Answers answers, std::FILE *reportStream);
+    ArgumentFrontEnd(Answers answers, std::FILE* reportStream);
 
     std::optional<std::string> ChooseInputFile() override;
     std::optional<std::string> ChooseOutputFile() override;
@@ -30,13 +30,13 @@ public:
     std::string SizeText() override;
     // There is no clipboard on the command line: both do nothing.
     void ClearClipboard() override;
-    void CopyToClipboard(const frame::Report &report) override;
+    void CopyToClipboard(const frame::Report& report) override;
     // Throws EWriteError "Stream write error" when the stream does not take it.
-    void ShowReport(const frame::Report &report) override;
+    void ShowReport(const frame::Report& report) override;
 
 private:
     Answers answers_;
-    std::FILE *reportStream_;
+    std::FILE* reportStream_;
 };
 
 } // namespace velmor::cli

@@ -19,10 +19,10 @@ public:
 inline constexpr int kUsageExitCode = 2;
 
 // The synopsis lines printed after a usage mistake.
-extern const char *const kUsageText;
+extern const char* const kUsageText;
 
 // Parses the arguments. Returns nothing when --help or --version has been
 // answered (printed to standard output); throws EUsageError on a mistake.
-std::optional<Options> ParseArguments(int argc, const char *const *argv);
+std::optional<Options> ParseArguments(int argc, const char* const* argv);
 
 } // namespace velmor::cli

@@ -8,11 +8,9 @@
 
 namespace velmor::cli {
 
-frame::Group GroupOf(const Options &options) {
-    return options.map ? frame::Group::Map : frame::Group::Data;
-}
+frame::Group GroupOf(const Options& options) { return options.map ? frame::Group::Map : frame::Group::Data; }
 
-void RunCompress(const Options &options) {
+void RunCompress(const Options& options) {
     StdStreamFiles files;
     Answers answers;
     answers.inputFile = files.InputPath(options.input);
@@ -23,7 +21,7 @@ void RunCompress(const Options &options) {
     files.CopyOutToStandardOutput();
 }
 
-void RunDecompress(const Options &options) {
+void RunDecompress(const Options& options) {
     StdStreamFiles files;
     Answers answers;
     answers.inputFile = files.InputPath(options.input);
@@ -32,7 +30,7 @@ void RunDecompress(const Options &options) {
     answers.offsetText = options.offsetText;
     answers.sizeText = options.sizeText.value();
 
-    std::FILE *reportStream = options.quiet ? nullptr : bytesToStdout ? stderr : stdout;
+    std::FILE* reportStream = options.quiet ? nullptr : bytesToStdout ? stderr : stdout;
     ArgumentFrontEnd frontEnd(std::move(answers), reportStream);
     frame::TCommandFrame frame(frontEnd);
     // A script expects its output to hold exactly this block; --append gives

@@ -7,15 +7,15 @@
 
 namespace velmor::cli {
 
-frame::Group GroupOf(const Options &options);
+frame::Group GroupOf(const Options& options);
 
 // compress INPUT OUTPUT: packs INPUT whole and creates or rewrites OUTPUT.
-void RunCompress(const Options &options);
+void RunCompress(const Options& options);
 
 // decompress: unpacks the block at the Offset of INPUT into OUTPUT (replaced,
 // or appended to with --append; nothing written without OUTPUT) and prints
 // the report, to standard error when the unpacked bytes go to standard
 // output, or not at all with --quiet.
-void RunDecompress(const Options &options);
+void RunDecompress(const Options& options);
 
 } // namespace velmor::cli

@@ -9,12 +9,12 @@ namespace velmor::cli {
 enum class Command { Compress, Decompress };
 
 // The name that stands for standard input (as INPUT) or output (as OUTPUT).
-inline constexpr const char *kStdStreamName = "-";
+inline constexpr const char* kStdStreamName = "-";
 
 // The whole grid of a map, the default Size with --map.
-inline constexpr const char *kMapGridSizeText = "2240";
+inline constexpr const char* kMapGridSizeText = "2240";
 // The default Offset.
-inline constexpr const char *kDefaultOffsetText = "0";
+inline constexpr const char* kDefaultOffsetText = "0";
 
 struct Options {
     Command command = Command::Compress;

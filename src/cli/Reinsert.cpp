@@ -16,14 +16,12 @@ namespace velmor::cli {
 
 namespace {
 
-std::string Hex(std::int32_t offset) {
-    return "$" + frame::IntToHex(offset, 6);
-}
+std::string Hex(std::int32_t offset) { return "$" + frame::IntToHex(offset, 6); }
 
 // The packed size of the block at the Offset of file, by a decompress with no
 // output; empty, with the reason in failure, when the block ends too early.
-std::optional<std::int32_t> MeasureOldBlock(const Options &options, const std::string &file,
-                                            std::string &failure) {
+std::optional<std::int32_t> MeasureOldBlock(const Options& options, const std::string& file,
+                                            std::string& failure) {
     Answers answers;
     answers.inputFile = file;
     answers.offsetText = options.offsetText;
@@ -32,7 +30,7 @@ std::optional<std::int32_t> MeasureOldBlock(const Options &options, const std::s
     frame::TCommandFrame frame(frontEnd);
     try {
         frame.Decompress(GroupOf(options));
-    } catch (const EAccessViolation &e) {
+    } catch (const EAccessViolation& e) {
         // The unpacking ran past the end of the read window: no whole block
         // of that size lies there.
         failure = e.Message();
@@ -42,7 +40,7 @@ std::optional<std::int32_t> MeasureOldBlock(const Options &options, const std::s
 }
 
 // Packs input through the frame into a temporary file and returns the bytes.
-ByteArray PackInput(const Options &options, StdStreamFiles &files, const TempFolder &folder) {
+ByteArray PackInput(const Options& options, StdStreamFiles& files, const TempFolder& folder) {
     Answers answers;
     answers.inputFile = files.InputPath(options.input);
     answers.outputFile = folder.FilePath("block");
@@ -54,8 +52,8 @@ ByteArray PackInput(const Options &options, StdStreamFiles &files, const TempFol
 
 } // namespace
 
-ReinsertResult Reinsert(const Options &options) {
-    const std::string &file = options.into.value();
+ReinsertResult Reinsert(const Options& options) {
+    const std::string& file = options.into.value();
     ReinsertResult result;
     // The frame converts the same text again; a bad text fails there first.
     result.oldPackedSize = MeasureOldBlock(options, file, result.oldBlockFailure);
@@ -87,7 +85,7 @@ ReinsertResult Reinsert(const Options &options) {
     return result;
 }
 
-std::string DescribeReinsert(const ReinsertResult &result) {
+std::string DescribeReinsert(const ReinsertResult& result) {
     std::string text = "Old block at " + Hex(result.offset) + ": ";
     if (result.oldPackedSize) {
         text += std::to_string(*result.oldPackedSize) + " bytes\n";
@@ -98,7 +96,7 @@ std::string DescribeReinsert(const ReinsertResult &result) {
     return text;
 }
 
-void RunReinsert(const Options &options) {
+void RunReinsert(const Options& options) {
     const std::string text = DescribeReinsert(Reinsert(options));
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         throw EWriteError("Stream write error");

@@ -26,12 +26,12 @@ struct ReinsertResult {
 // then FILE is not touched. Failures of the measuring other than a block that
 // ends too early (a bad number, an Offset outside FILE, a missing FILE) end
 // the command even with --force.
-ReinsertResult Reinsert(const Options &options);
+ReinsertResult Reinsert(const Options& options);
 
 // The two lines that tell the old and the new packed size.
-std::string DescribeReinsert(const ReinsertResult &result);
+std::string DescribeReinsert(const ReinsertResult& result);
 
 // compress --into, with its description printed to standard output.
-void RunReinsert(const Options &options);
+void RunReinsert(const Options& options);
 
 } // namespace velmor::cli

@@ -24,18 +24,18 @@ namespace {
 namespace fs = std::filesystem;
 
 struct FileCloser {
-    void operator()(std::FILE *file) const noexcept { std::fclose(file); }
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-void SetBinary([[maybe_unused]] std::FILE *stream) {
+void SetBinary([[maybe_unused]] std::FILE* stream) {
 #ifdef _WIN32
     _setmode(_fileno(stream), _O_BINARY);
 #endif
 }
 
 // Moves everything from from to to; throws when a read or a write fails.
-void Transfer(std::FILE *from, std::FILE *to) {
+void Transfer(std::FILE* from, std::FILE* to) {
     std::array<char, 64 * 1024> chunk{};
     for (;;) {
         const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), from);
@@ -56,7 +56,7 @@ TempFolder::TempFolder() {
     if (error) throw EFCreateError("Cannot create a temporary folder. " + error.message());
     std::random_device random;
     std::uniform_int_distribution<unsigned> digit(0, 35);
-    const char *const alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
+    const char* const alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = "velmor-rle-";
         for (int i = 0; i < 10; ++i)
@@ -84,23 +84,21 @@ TempFolder::~TempFolder() {
     fs::remove_all(path_, ignored);
 }
 
-std::string TempFolder::FilePath(const std::string &name) const {
-    return (path_ / name).string();
-}
+std::string TempFolder::FilePath(const std::string& name) const { return (path_ / name).string(); }
 
-TempFolder &StdStreamFiles::Folder() {
+TempFolder& StdStreamFiles::Folder() {
     if (!folder_) folder_.emplace();
     return *folder_;
 }
 
-std::string StdStreamFiles::InputPath(const std::string &input) {
+std::string StdStreamFiles::InputPath(const std::string& input) {
     if (input != kStdStreamName) return input;
     std::string path = Folder().FilePath("stdin");
     SpoolStandardInput(path);
     return path;
 }
 
-std::string StdStreamFiles::OutputPath(const std::string &output) {
+std::string StdStreamFiles::OutputPath(const std::string& output) {
     if (output != kStdStreamName) return output;
     stdoutFile_ = Folder().FilePath("stdout");
     return *stdoutFile_;
@@ -110,7 +108,7 @@ void StdStreamFiles::CopyOutToStandardOutput() const {
     if (stdoutFile_) CopyToStandardOutput(*stdoutFile_);
 }
 
-void SpoolStandardInput(const std::string &path) {
+void SpoolStandardInput(const std::string& path) {
     SetBinary(stdin);
     FilePtr file(std::fopen(path.c_str(), "wb"));
     if (!file) {
@@ -120,7 +118,7 @@ void SpoolStandardInput(const std::string &path) {
     if (std::fclose(file.release()) != 0) throw EWriteError("Stream write error");
 }
 
-void CopyToStandardOutput(const std::string &path) {
+void CopyToStandardOutput(const std::string& path) {
     if (!frame::FileExists(path)) return;
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
@@ -130,7 +128,7 @@ void CopyToStandardOutput(const std::string &path) {
     Transfer(file.get(), stdout);
 }
 
-ByteArray ReadWholeFile(const std::string &path) {
+ByteArray ReadWholeFile(const std::string& path) {
     frame::TFileStream stream(path, frame::FileMode::Input);
     ByteArray bytes(static_cast<std::size_t>(stream.Size()));
     stream.ReadBuffer(bytes.data(), bytes.size());

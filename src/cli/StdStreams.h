@@ -19,11 +19,11 @@ public:
     // Throws EFCreateError when no folder can be made.
     TempFolder();
     ~TempFolder();
-    TempFolder(const TempFolder &) = delete;
-    TempFolder &operator=(const TempFolder &) = delete;
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
 
     // The path of a file named name inside the folder (not created).
-    std::string FilePath(const std::string &name) const;
+    std::string FilePath(const std::string& name) const;
 
 private:
     std::filesystem::path path_;
@@ -35,15 +35,15 @@ class StdStreamFiles {
 public:
     // The file for the frame to read: input itself, or a temporary file into
     // which standard input has been saved.
-    std::string InputPath(const std::string &input);
+    std::string InputPath(const std::string& input);
     // The file for the frame to write: output itself, or a temporary file
     // (not yet created) that CopyOutToStandardOutput copies out.
-    std::string OutputPath(const std::string &output);
+    std::string OutputPath(const std::string& output);
     // Copies what the frame wrote for standard output, if anything, to it.
     void CopyOutToStandardOutput() const;
 
 private:
-    TempFolder &Folder();
+    TempFolder& Folder();
 
     std::optional<TempFolder> folder_;
     std::optional<std::string> stdoutFile_;
@@ -51,13 +51,13 @@ private:
 
 // Saves everything that standard input holds to the new file path. Throws
 // EReadError or EWriteError when a transfer fails.
-void SpoolStandardInput(const std::string &path);
+void SpoolStandardInput(const std::string& path);
 
 // Copies the file path to standard output and flushes it. A missing file
 // copies nothing. Throws EReadError or EWriteError when a transfer fails.
-void CopyToStandardOutput(const std::string &path);
+void CopyToStandardOutput(const std::string& path);
 
 // The whole content of the file path; throws EFOpenError or EReadError.
-ByteArray ReadWholeFile(const std::string &path);
+ByteArray ReadWholeFile(const std::string& path);
 
 } // namespace velmor::cli

@@ -15,12 +15,12 @@ namespace {
 
 constexpr int kFailureExitCode = 1;
 
-void PrintError(const std::string &message) {
+void PrintError(const std::string& message) {
     const std::string line = "velmor-rle: " + velmor::frame::ShownErrorMessage(message) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-int Run(int argc, char **argv) {
+int Run(int argc, char** argv) {
     using namespace velmor::cli;
     const std::optional<Options> options = ParseArguments(argc, argv);
     if (!options) return 0; // --help or --version answered
@@ -36,17 +36,17 @@ int Run(int argc, char **argv) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
-    } catch (const velmor::cli::EUsageError &e) {
+    } catch (const velmor::cli::EUsageError& e) {
         PrintError(e.Message());
         std::fputs(velmor::cli::kUsageText, stderr);
         return velmor::cli::kUsageExitCode;
-    } catch (const velmor::Exception &e) {
+    } catch (const velmor::Exception& e) {
         PrintError(e.Message());
         return kFailureExitCode;
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         PrintError(e.what());
         return kFailureExitCode;
     }

@@ -10,19 +10,19 @@
 
 #include "TempDir.h"
 
-extern char **environ;
+extern char** environ;
 
 namespace velmor::testing {
 
-ToolRun RunTool(const std::vector<std::string> &args, const std::string &stdinFile) {
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdinFile) {
     TempDir dir;
     const std::string outFile = dir.File("stdout");
     const std::string errFile = dir.File("stderr");
 
     std::vector<std::string> argvText{VELMOR_RLE_PATH};
     argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &arg : argvText)
+    std::vector<char*> argv;
+    for (std::string& arg : argvText)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
@@ -48,7 +48,7 @@ ToolRun RunTool(const std::vector<std::string> &args, const std::string &stdinFi
     return run;
 }
 
-std::string ToolErrorLine(const std::string &message) {
+std::string ToolErrorLine(const std::string& message) {
     const bool fullStop = !message.empty() && static_cast<unsigned char>(message.back()) > '.';
     return "velmor-rle: " + message + (fullStop ? "." : "") + "\n";
 }

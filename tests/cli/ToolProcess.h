@@ -14,11 +14,11 @@ struct ToolRun {
 
 // Runs velmor-rle with args (without the program name). Standard input comes
 // from stdinFile, or is empty when none is given.
-ToolRun RunTool(const std::vector<std::string> &args, const std::string &stdinFile = "");
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdinFile = "");
 
 // What the tool prints for a failure: "velmor-rle: ", the message with the
 // error box's full stop (added when the message's last character sorts after
 // "."), and a line end.
-std::string ToolErrorLine(const std::string &message);
+std::string ToolErrorLine(const std::string& message);
 
 } // namespace velmor::testing

@@ -16,7 +16,7 @@ namespace {
 class ToolCommandCase : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(ToolCommandCase, GivesTheTablesOutputReportOrMessage) {
-    const CommandCase &c = GetParam();
+    const CommandCase& c = GetParam();
     TempDir dir;
     const std::string input = dir.File("input.bin");
     const std::string output = dir.File("output.bin");
@@ -50,7 +50,7 @@ TEST_P(ToolCommandCase, GivesTheTablesOutputReportOrMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ToolCommandCase, ::testing::ValuesIn(CommandCases()),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace velmor::testing

@@ -16,19 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Text(const Bytes &bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::string FullPath(const std::string &path) {
-    return fs::absolute(path).lexically_normal().string();
-}
+std::string FullPath(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
 
 class Tool : public ::testing::Test {
 protected:
     Tool() {
         // The 37-byte block at $1F0 that unpacks to 162 bytes.
-        const CommandCase &block = FindCase("DataBlockAt1F0Dollar");
+        const CommandCase& block = FindCase("DataBlockAt1F0Dollar");
         WriteFile(blockFile, block.input);
         unpacked = block.output;
         report = block.report + "\n";
@@ -41,7 +37,7 @@ protected:
     std::string report;
     const std::vector<std::string> unpackBlock{"decompress", "--offset", "$1F0", "--size", "162"};
 
-    std::vector<std::string> Args(std::vector<std::string> head, const std::vector<std::string> &tail) {
+    std::vector<std::string> Args(std::vector<std::string> head, const std::vector<std::string>& tail) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
     }
@@ -75,7 +71,7 @@ TEST_F(Tool, UsageMistakesPrintTheUsageAndExitWith2) {
         {"decompress", "--size", "1", "--offset"},
         {"compress", "--append", blockFile, outFile},
     };
-    for (const auto &args : mistakes) {
+    for (const auto& args : mistakes) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const ToolRun run = RunTool(args);
         EXPECT_EQ(run.exitCode, 2);
@@ -121,7 +117,7 @@ TEST_F(Tool, EntriesJoinedWithEqualsSignTakeEverySyntax) {
 
     // A value beginning with "-" is the option's value, not an option: it
     // reaches the frame, which refuses a negative Offset.
-    for (const std::vector<std::string> &offset :
+    for (const std::vector<std::string>& offset :
          {std::vector<std::string>{"--offset=-$10"}, {"--offset=-16"}, {"--offset", "-0x10"}}) {
         const ToolRun negative = RunTool(Args({"decompress", "--size", "1"}, Args(offset, {blockFile})));
         EXPECT_EQ(negative.exitCode, 1);
@@ -140,7 +136,7 @@ TEST_F(Tool, DecompressReplacesAnExistingOutputOrAppendsWithAppend) {
     EXPECT_EQ(ReadFile(outFile), Concat({{'X', 'Y', 'Z'}, unpacked, unpacked}));
 
     // Map grids are appended after the last byte as well.
-    const CommandCase &map = FindCase("MapColumnNumberedBack");
+    const CommandCase& map = FindCase("MapColumnNumberedBack");
     const std::string packedMap = dir.File("map.pak");
     WriteFile(packedMap, map.input);
     WriteFile(outFile, {'X'});
@@ -160,7 +156,7 @@ TEST_F(Tool, ReportGoesToStandardErrorWhenTheBytesGoToStandardOutput) {
         {Args(unpackBlock, {"--quiet", blockFile, outFile}), "", ""},
         {Args(unpackBlock, {blockFile}), report, ""},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         const ToolRun run = RunTool(c.args);
         EXPECT_EQ(run.exitCode, 0);
@@ -184,7 +180,7 @@ TEST_F(Tool, DashReadsStandardInputAndWritesStandardOutput) {
     EXPECT_EQ(unpack.out, Text(unpacked));
     EXPECT_EQ(unpack.err, report);
 
-    const CommandCase &map = FindCase("MapRowNumbered");
+    const CommandCase& map = FindCase("MapRowNumbered");
     WriteFile(stdinFile, map.input);
     const ToolRun mapPack = RunTool({"compress", "--map", "-", outFile}, stdinFile);
     EXPECT_EQ(mapPack.exitCode, 0);
@@ -230,7 +226,7 @@ TEST_F(Tool, FailedCommandLeavesAnExistingOutputUntouched) {
         {"compress", "--map", blockFile},                                 // map file too short
         {"compress", dir.File("missing.bin")},                            // missing input
     };
-    for (const auto &command : failing) {
+    for (const auto& command : failing) {
         for (const bool append : {false, true}) {
             if (append && command[0] == "compress") continue;
             std::vector<std::string> args = command;

@@ -37,14 +37,14 @@ protected:
         WriteFile(file, original);
     }
 
-    Bytes Pack(const std::string &input, bool map = false) {
+    Bytes Pack(const std::string& input, bool map = false) {
         const ToolRun run = RunTool(map ? std::vector<std::string>{"compress", "--map", input, "-"}
                                         : std::vector<std::string>{"compress", input, "-"});
         EXPECT_EQ(run.exitCode, 0) << run.err;
         return Bytes(run.out.begin(), run.out.end());
     }
 
-    ToolRun Into(const Bytes &newData, std::vector<std::string> extra = {}) {
+    ToolRun Into(const Bytes& newData, std::vector<std::string> extra = {}) {
         WriteFile(edited, newData);
         std::vector<std::string> args{"compress", edited, "--into", file,
                                       "--offset", "$100", "--size", "200"};
@@ -53,7 +53,7 @@ protected:
     }
 
     // original with block written at offset.
-    Bytes Overwritten(const Bytes &block, std::size_t offset = 0x100) const {
+    Bytes Overwritten(const Bytes& block, std::size_t offset = 0x100) const {
         Bytes expected = original;
         if (expected.size() < offset + block.size()) expected.resize(offset + block.size());
         std::copy(block.begin(), block.end(), expected.begin() + static_cast<std::ptrdiff_t>(offset));
@@ -74,7 +74,7 @@ TEST_F(Reinsert, ShorterOrEqualBlockGoesOverTheOldOneAndNothingElseChanges) {
     Bytes equalData = oldData;
     equalData[150] ^= 0x40; // one byte edited inside the literal
     const std::vector<Bytes> edits = {Repeat(200, 'B'), equalData};
-    for (const Bytes &data : edits) {
+    for (const Bytes& data : edits) {
         WriteFile(file, original);
         WriteFile(edited, data);
         const Bytes block = Pack(edited);
@@ -134,7 +134,7 @@ TEST_F(Reinsert, NoValidOldBlockIsRefusedUnlessForced) {
 }
 
 TEST_F(Reinsert, OffsetOutsideTheFileFailsEvenWithForce) {
-    for (const char *offset : {"$294", "-1"}) { // the file holds 0x293 bytes
+    for (const char* offset : {"$294", "-1"}) { // the file holds 0x293 bytes
         SCOPED_TRACE(offset);
         const ToolRun run =
             RunTool({"compress", edited, "--into", file, "--offset", offset, "--size", "200", "--force"});
@@ -145,7 +145,7 @@ TEST_F(Reinsert, OffsetOutsideTheFileFailsEvenWithForce) {
 }
 
 TEST_F(Reinsert, EditedMapGoesBackAtItsOffsetWithTheWholeGridAsSize) {
-    const CommandCase &map = FindCase("MapRowNumbered");
+    const CommandCase& map = FindCase("MapRowNumbered");
     const Bytes level = Concat({Distinct(0x40, 9), map.output, Distinct(50, 4)});
     WriteFile(file, level);
     original = level;

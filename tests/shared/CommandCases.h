@@ -30,24 +30,20 @@ struct CommandCase {
 };
 
 // Test names show the case's name, not its bytes.
-inline void PrintTo(const CommandCase &c, std::ostream *os) {
-    *os << c.name;
-}
+inline void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
-inline std::string ReportText(int packed, const std::string &from, const std::string &to) {
+inline std::string ReportText(int packed, const std::string& from, const std::string& to) {
     return "Размер архива - " + std::to_string(packed) + " байт\r\nАрхив находятся в интервале - $" + from +
            " - $" + to;
 }
 
 inline const std::string kOverrunText = "Ошибка! Попытка записи вне границы массива.";
 
-inline Bytes Repeat(std::size_t count, std::uint8_t value) {
-    return Bytes(count, value);
-}
+inline Bytes Repeat(std::size_t count, std::uint8_t value) { return Bytes(count, value); }
 
 inline Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes all;
-    for (const Bytes &part : parts)
+    for (const Bytes& part : parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
@@ -71,22 +67,22 @@ template <typename Cell> Bytes Grid(Cell cell) {
 // literal.
 class MapCodes {
 public:
-    MapCodes &Counter(int times = 1) {
+    MapCodes& Counter(int times = 1) {
         for (int i = 0; i < times; ++i)
             Bits(2, 3);
         return *this;
     }
-    MapCodes &Previous(int times = 1) {
+    MapCodes& Previous(int times = 1) {
         for (int i = 0; i < times; ++i)
             Bits(2, 2);
         return *this;
     }
-    MapCodes &Literal(std::uint16_t word) {
+    MapCodes& Literal(std::uint16_t word) {
         Bits(1, 0);
         Bits(15, word & 0x7FFF);
         return *this;
     }
-    const Bytes &Packed() const { return bytes_; }
+    const Bytes& Packed() const { return bytes_; }
 
 private:
     void Bits(int count, unsigned value) {
@@ -112,7 +108,7 @@ inline Bytes PackedRowNumbered() {
     return codes.Packed();
 }
 
-inline const std::vector<CommandCase> &CommandCases() {
+inline const std::vector<CommandCase>& CommandCases() {
     static const std::vector<CommandCase> cases = [] {
         using C = CaseCommand;
         using G = CaseGroup;
@@ -166,16 +162,16 @@ inline const std::vector<CommandCase> &CommandCases() {
         const Bytes file1F0 = Concat({Repeat(0x1F0, 0xEE), block37, Repeat(16, 0xCC)});
         const Bytes unpacked162 = Concat({Repeat(128, 0x41), literal34});
         const std::string report1F0 = ReportText(37, "0001F0", "000214");
-        const std::pair<const char *, const char *> entries[] = {{"Dollar", "$1F0"},
-                                                                 {"ZeroX", "0x1F0"},
-                                                                 {"UpperZeroX", "0X1F0"},
-                                                                 {"UpperX", "X1F0"},
-                                                                 {"LowerXLowerDigits", "x1f0"},
-                                                                 {"Decimal", "496"},
-                                                                 {"LeadingSpaces", "  496"},
-                                                                 {"Plus", "+496"},
-                                                                 {"LeadingZeros", "00496"}};
-        for (const auto &[name, text] : entries) {
+        const std::pair<const char*, const char*> entries[] = {{"Dollar", "$1F0"},
+                                                               {"ZeroX", "0x1F0"},
+                                                               {"UpperZeroX", "0X1F0"},
+                                                               {"UpperX", "X1F0"},
+                                                               {"LowerXLowerDigits", "x1f0"},
+                                                               {"Decimal", "496"},
+                                                               {"LeadingSpaces", "  496"},
+                                                               {"Plus", "+496"},
+                                                               {"LeadingZeros", "00496"}};
+        for (const auto& [name, text] : entries) {
             t.push_back({std::string("DataBlockAt1F0") + name, C::Decompress, G::Data, file1F0, text, "162",
                          unpacked162, report1F0, ""});
         }
@@ -317,8 +313,8 @@ inline const std::vector<CommandCase> &CommandCases() {
 }
 
 // The row of the table named name.
-inline const CommandCase &FindCase(const std::string &name) {
-    for (const CommandCase &c : CommandCases()) {
+inline const CommandCase& FindCase(const std::string& name) {
+    for (const CommandCase& c : CommandCases()) {
         if (c.name == name) return c;
     }
     throw std::logic_error("no command case " + name);

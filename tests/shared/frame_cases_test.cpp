@@ -26,8 +26,8 @@ public:
     std::string OffsetText() override { return offset_; }
     std::string SizeText() override { return size_; }
     void ClearClipboard() override {}
-    void CopyToClipboard(const frame::Report &report) override { clipboard.push_back(report.text); }
-    void ShowReport(const frame::Report &report) override { shown.push_back(report.text); }
+    void CopyToClipboard(const frame::Report& report) override { clipboard.push_back(report.text); }
+    void ShowReport(const frame::Report& report) override { shown.push_back(report.text); }
 
     std::vector<std::string> clipboard;
     std::vector<std::string> shown;
@@ -39,7 +39,7 @@ private:
 class FrameCommandCase : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(FrameCommandCase, GivesTheTablesOutputReportOrMessage) {
-    const CommandCase &c = GetParam();
+    const CommandCase& c = GetParam();
     TempDir dir;
     const std::string input = dir.File("input.bin");
     const std::string output = dir.File("output.bin");
@@ -55,7 +55,7 @@ TEST_P(FrameCommandCase, GivesTheTablesOutputReportOrMessage) {
         } else {
             frame.Decompress(group);
         }
-    } catch (const Exception &e) {
+    } catch (const Exception& e) {
         error = e.Message();
     }
 
@@ -75,7 +75,7 @@ TEST_P(FrameCommandCase, GivesTheTablesOutputReportOrMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FrameCommandCase, ::testing::ValuesIn(CommandCases()),
-                         [](const auto &info) { return info.param.name; });
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace velmor::testing

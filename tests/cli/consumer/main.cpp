@@ -12,7 +12,7 @@ namespace {
 
 int failures = 0;
 
-void Check(bool ok, const char *what) {
+void Check(bool ok, const char* what) {
     if (!ok) {
         std::fprintf(stderr, "consumer: %s\n", what);
         ++failures;
@@ -59,7 +59,7 @@ int main() {
     try {
         velmor::ByteArray cut(packedMap.begin(), packedMap.begin() + 10);
         velmor::TRLE().DecompressMap(cut, unpackedWords);
-    } catch (const velmor::EAccessViolation &) {
+    } catch (const velmor::EAccessViolation&) {
         raised = true;
     }
     Check(raised, "cut map raises EAccessViolation");
