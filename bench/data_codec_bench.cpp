@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t kBlock = 65535;
 
-void BM_CompressData(benchmark::State &state, DataShape shape) {
+void BM_CompressData(benchmark::State& state, DataShape shape) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const ByteArray input = MakeData(shape, n);
     ByteArray out(static_cast<std::size_t>(MaxPackedDataSize(static_cast<std::int64_t>(n))));
@@ -28,7 +28,7 @@ void BM_CompressData(benchmark::State &state, DataShape shape) {
 }
 
 // Packs the input in blocks of up to 65,535 bytes, each block on its own.
-std::vector<ByteArray> PackBlocks(const ByteArray &input) {
+std::vector<ByteArray> PackBlocks(const ByteArray& input) {
     std::vector<ByteArray> blocks;
     for (std::size_t at = 0; at < input.size(); at += kBlock) {
         const std::size_t n = std::min(kBlock, input.size() - at);
@@ -43,14 +43,14 @@ std::vector<ByteArray> PackBlocks(const ByteArray &input) {
     return blocks;
 }
 
-void BM_DecompressData(benchmark::State &state, DataShape shape) {
+void BM_DecompressData(benchmark::State& state, DataShape shape) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const std::vector<ByteArray> blocks = PackBlocks(MakeData(shape, n));
     ByteArray out(kBlock);
     ByteArray lastOut(n % kBlock == 0 ? kBlock : n % kBlock);
     for (auto _ : state) {
         for (std::size_t i = 0; i < blocks.size(); ++i) {
-            ByteArray &target = i + 1 == blocks.size() ? lastOut : out;
+            ByteArray& target = i + 1 == blocks.size() ? lastOut : out;
             TRLE codec;
             benchmark::DoNotOptimize(codec.DecompressData(blocks[i], target));
         }
@@ -59,9 +59,7 @@ void BM_DecompressData(benchmark::State &state, DataShape shape) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
-void Sizes(benchmark::internal::Benchmark *b) {
-    b->Arg(65536)->Arg(4 << 20);
-}
+void Sizes(benchmark::internal::Benchmark* b) { b->Arg(65536)->Arg(4 << 20); }
 
 BENCHMARK_CAPTURE(BM_CompressData, random, DataShape::Random)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_CompressData, runs, DataShape::Runs)->Apply(Sizes);

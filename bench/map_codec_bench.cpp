@@ -10,7 +10,7 @@
 namespace velmor::bench {
 namespace {
 
-void BM_CompressMap(benchmark::State &state) {
+void BM_CompressMap(benchmark::State& state) {
     const auto words = static_cast<std::size_t>(state.range(0));
     const ByteArray input = MakeMapWords(words);
     ByteArray out(input.size());
@@ -24,7 +24,7 @@ void BM_CompressMap(benchmark::State &state) {
     state.counters["ratio"] = static_cast<double>(packed) / static_cast<double>(input.size());
 }
 
-void BM_DecompressMap(benchmark::State &state) {
+void BM_DecompressMap(benchmark::State& state) {
     const auto words = static_cast<std::size_t>(state.range(0));
     const ByteArray input = MakeMapWords(words);
     ByteArray packed(input.size());

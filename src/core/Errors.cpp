@@ -12,8 +12,7 @@ const std::string& Exception::Message() const noexcept { return message_; }
 
 EInOutError::EInOutError(int code) : EInOutError(code, "I/O error " + std::to_string(code)) {}
 
-EInOutError::EInOutError(int code, std::string message)
-    : Exception(std::move(message)), code_(code) {}
+EInOutError::EInOutError(int code, std::string message) : Exception(std::move(message)), code_(code) {}
 
 int EInOutError::ErrorCode() const noexcept { return code_; }
 

@@ -9,7 +9,7 @@
 namespace velmor::frame {
 namespace {
 
-constexpr const char *kRangeCheckError = "Range check error";
+constexpr const char* kRangeCheckError = "Range check error";
 
 } // namespace
 
@@ -17,20 +17,20 @@ constexpr const char *kRangeCheckError = "Range check error";
 // input, then the codec object.
 class CommandScope {
 public:
-    explicit CommandScope(TCommandFrame &frame) : frame_(frame) {}
+    explicit CommandScope(TCommandFrame& frame) : frame_(frame) {}
     ~CommandScope() {
         frame_.outStream_.reset();
         frame_.inStream_.reset();
         frame_.codec_.reset();
     }
-    CommandScope(const CommandScope &) = delete;
-    CommandScope &operator=(const CommandScope &) = delete;
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
 
 private:
-    TCommandFrame &frame_;
+    TCommandFrame& frame_;
 };
 
-TCommandFrame::TCommandFrame(FrontEnd &frontEnd) : frontEnd_(frontEnd) {}
+TCommandFrame::TCommandFrame(FrontEnd& frontEnd) : frontEnd_(frontEnd) {}
 
 TCommandFrame::~TCommandFrame() = default;
 

@@ -34,18 +34,18 @@ inline constexpr std::int32_t kMaxUnpackedSize = 65'535;
 inline constexpr std::int64_t kMaxInputSize = 0x7FFF'FFFF;
 
 // The program's own refusals (Russian, like its other own texts).
-inline constexpr const char *kMapFileTooShortMessage = "Файл карты должен содержать не меньше 2240 байт.";
-inline constexpr const char *kMapSizeTooSmallMessage = "Размер карты должен быть не меньше 2240 байт.";
-inline constexpr const char *kInputTooLargeMessage =
+inline constexpr const char* kMapFileTooShortMessage = "Файл карты должен содержать не меньше 2240 байт.";
+inline constexpr const char* kMapSizeTooSmallMessage = "Размер карты должен быть не меньше 2240 байт.";
+inline constexpr const char* kInputTooLargeMessage =
     "Файл слишком велик: сжать можно файл размером меньше 2 ГБ.";
 
 class TCommandFrame {
 public:
     // The front end must outlive the frame.
-    explicit TCommandFrame(FrontEnd &frontEnd);
+    explicit TCommandFrame(FrontEnd& frontEnd);
     ~TCommandFrame();
-    TCommandFrame(const TCommandFrame &) = delete;
-    TCommandFrame &operator=(const TCommandFrame &) = delete;
+    TCommandFrame(const TCommandFrame&) = delete;
+    TCommandFrame& operator=(const TCommandFrame&) = delete;
 
     // Packs a whole file and writes the packed bytes to a new or emptied file.
     void Compress(Group group);
@@ -58,8 +58,8 @@ public:
     void SetReplaceExistingOutput(bool replace) noexcept { replaceExisting_ = replace; }
 
     // The state as the last command left it.
-    const ByteArray &InBuffer() const noexcept { return inBuffer_; }
-    const ByteArray &OutBuffer() const noexcept { return outBuffer_; }
+    const ByteArray& InBuffer() const noexcept { return inBuffer_; }
+    const ByteArray& OutBuffer() const noexcept { return outBuffer_; }
     std::int32_t InLength() const noexcept { return inLength_; }
     std::int32_t PackedLength() const noexcept { return packedLength_; }
     std::int32_t OutLength() const noexcept { return outLength_; }
@@ -75,7 +75,7 @@ public:
 private:
     friend class CommandScope;
 
-    FrontEnd &frontEnd_;
+    FrontEnd& frontEnd_;
     bool replaceExisting_ = false;
 
     std::unique_ptr<TFileStream> inStream_;

@@ -12,11 +12,11 @@ std::string TrimReason(std::string reason) {
     return reason;
 }
 
-std::string OpenFailedMessage(const std::string &path, const std::string &reason) {
+std::string OpenFailedMessage(const std::string& path, const std::string& reason) {
     return "Cannot open file \"" + FullPath(path) + "\". " + TrimReason(reason);
 }
 
-std::string CreateFailedMessage(const std::string &path, const std::string &reason) {
+std::string CreateFailedMessage(const std::string& path, const std::string& reason) {
     return "Cannot create file \"" + FullPath(path) + "\". " + TrimReason(reason);
 }
 

@@ -10,13 +10,13 @@ namespace velmor::frame {
 std::string TrimReason(std::string reason);
 
 // "Cannot open file "<full path>". <reason>"
-std::string OpenFailedMessage(const std::string &path, const std::string &reason);
+std::string OpenFailedMessage(const std::string& path, const std::string& reason);
 // "Cannot create file "<full path>". <reason>"
-std::string CreateFailedMessage(const std::string &path, const std::string &reason);
+std::string CreateFailedMessage(const std::string& path, const std::string& reason);
 
 // Said when another program (or this one) holds the file open.
-inline constexpr const char *kFileInUseReason = "The file is in use by another program";
-inline constexpr const char *kStreamReadError = "Stream read error";
-inline constexpr const char *kStreamWriteError = "Stream write error";
+inline constexpr const char* kFileInUseReason = "The file is in use by another program";
+inline constexpr const char* kStreamReadError = "Stream read error";
+inline constexpr const char* kStreamWriteError = "Stream write error";
 
 } // namespace velmor::frame

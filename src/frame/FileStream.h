@@ -21,10 +21,10 @@ public:
     // Opens path in mode. Throws EFOpenError "Cannot open file "<full path>".
     // <reason>" (Input, OpenWrite) or EFCreateError "Cannot create file ..."
     // (Create).
-    TFileStream(const std::string &path, FileMode mode);
+    TFileStream(const std::string& path, FileMode mode);
     ~TFileStream();
-    TFileStream(const TFileStream &) = delete;
-    TFileStream &operator=(const TFileStream &) = delete;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
 
     // The file's length in bytes; the position does not change.
     std::int64_t Size() const;
@@ -32,11 +32,11 @@ public:
     void SetPosition(std::int64_t pos);
     void SeekToEnd();
     // Reads exactly count bytes or throws EReadError "Stream read error".
-    void ReadBuffer(std::uint8_t *data, std::size_t count);
+    void ReadBuffer(std::uint8_t* data, std::size_t count);
     // Writes exactly count bytes or throws EWriteError "Stream write error".
-    void WriteBuffer(const std::uint8_t *data, std::size_t count);
+    void WriteBuffer(const std::uint8_t* data, std::size_t count);
 
-    const std::string &FileName() const noexcept { return path_; }
+    const std::string& FileName() const noexcept { return path_; }
 
 private:
     std::string path_;
@@ -44,9 +44,9 @@ private:
 };
 
 // True when a file (not a folder) of that name exists.
-bool FileExists(const std::string &path);
+bool FileExists(const std::string& path);
 
 // The absolute, normalised form of path, as the file messages show it.
-std::string FullPath(const std::string &path);
+std::string FullPath(const std::string& path);
 
 } // namespace velmor::frame

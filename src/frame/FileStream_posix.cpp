@@ -21,25 +21,23 @@ std::string Reason(int error) {
     return std::strerror(error);
 }
 
-[[noreturn]] void Fail(FileMode mode, const std::string &path, int error) {
+[[noreturn]] void Fail(FileMode mode, const std::string& path, int error) {
     if (mode == FileMode::Create) throw EFCreateError(CreateFailedMessage(path, Reason(error)));
     throw EFOpenError(OpenFailedMessage(path, Reason(error)));
 }
 
 // A file without any write permission is read-only for this program, for the
 // superuser as well: its content is the user's and is never replaced.
-bool IsReadOnlyFile(const std::string &path) {
+bool IsReadOnlyFile(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
 }
 
-int Descriptor(std::intptr_t handle) {
-    return static_cast<int>(handle);
-}
+int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 
 } // namespace
 
-TFileStream::TFileStream(const std::string &path, FileMode mode) : path_(path), handle_(-1) {
+TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path), handle_(-1) {
     if (mode != FileMode::Input && IsReadOnlyFile(path)) Fail(mode, path, EACCES);
 
     int flags = O_CLOEXEC;
@@ -92,7 +90,7 @@ void TFileStream::SeekToEnd() {
     if (::lseek(Descriptor(handle_), 0, SEEK_END) < 0) throw EWriteError(kStreamWriteError);
 }
 
-void TFileStream::ReadBuffer(std::uint8_t *data, std::size_t count) {
+void TFileStream::ReadBuffer(std::uint8_t* data, std::size_t count) {
     while (count > 0) {
         const ssize_t got = ::read(Descriptor(handle_), data, count);
         if (got < 0 && errno == EINTR) continue;
@@ -102,7 +100,7 @@ void TFileStream::ReadBuffer(std::uint8_t *data, std::size_t count) {
     }
 }
 
-void TFileStream::WriteBuffer(const std::uint8_t *data, std::size_t count) {
+void TFileStream::WriteBuffer(const std::uint8_t* data, std::size_t count) {
     while (count > 0) {
         const ssize_t put = ::write(Descriptor(handle_), data, count);
         if (put < 0 && errno == EINTR) continue;

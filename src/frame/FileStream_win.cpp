@@ -13,7 +13,7 @@
 namespace velmor::frame {
 namespace {
 
-std::wstring Wide(const std::string &utf8) {
+std::wstring Wide(const std::string& utf8) {
     if (utf8.empty()) return {};
     const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring out(static_cast<std::size_t>(n), L'\0');
@@ -21,7 +21,7 @@ std::wstring Wide(const std::string &utf8) {
     return out;
 }
 
-std::string Utf8(const std::wstring &wide) {
+std::string Utf8(const std::wstring& wide) {
     if (wide.empty()) return {};
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
                                         nullptr, nullptr);
@@ -33,22 +33,20 @@ std::string Utf8(const std::wstring &wide) {
 
 std::string Reason(DWORD error) {
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return kFileInUseReason;
-    wchar_t *text = nullptr;
+    wchar_t* text = nullptr;
     const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                          FORMAT_MESSAGE_IGNORE_INSERTS,
-                                     nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+                                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string reason = n != 0 ? Utf8(std::wstring(text, n)) : "System error " + std::to_string(error);
     if (text != nullptr) ::LocalFree(text);
     return reason;
 }
 
-HANDLE Handle(std::intptr_t handle) {
-    return reinterpret_cast<HANDLE>(handle);
-}
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 } // namespace
 
-TFileStream::TFileStream(const std::string &path, FileMode mode) : path_(path), handle_(0) {
+TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path), handle_(0) {
     DWORD access = 0;
     DWORD share = 0;
     DWORD disposition = 0;
@@ -77,9 +75,7 @@ TFileStream::TFileStream(const std::string &path, FileMode mode) : path_(path), 
     handle_ = reinterpret_cast<std::intptr_t>(h);
 }
 
-TFileStream::~TFileStream() {
-    ::CloseHandle(Handle(handle_));
-}
+TFileStream::~TFileStream() { ::CloseHandle(Handle(handle_)); }
 
 std::int64_t TFileStream::Size() const {
     LARGE_INTEGER size{};
@@ -98,7 +94,7 @@ void TFileStream::SeekToEnd() {
     if (!::SetFilePointerEx(Handle(handle_), zero, nullptr, FILE_END)) throw EWriteError(kStreamWriteError);
 }
 
-void TFileStream::ReadBuffer(std::uint8_t *data, std::size_t count) {
+void TFileStream::ReadBuffer(std::uint8_t* data, std::size_t count) {
     while (count > 0) {
         const DWORD chunk = count > 0x40000000U ? 0x40000000U : static_cast<DWORD>(count);
         DWORD got = 0;
@@ -110,7 +106,7 @@ void TFileStream::ReadBuffer(std::uint8_t *data, std::size_t count) {
     }
 }
 
-void TFileStream::WriteBuffer(const std::uint8_t *data, std::size_t count) {
+void TFileStream::WriteBuffer(const std::uint8_t* data, std::size_t count) {
     while (count > 0) {
         const DWORD chunk = count > 0x40000000U ? 0x40000000U : static_cast<DWORD>(count);
         DWORD put = 0;

@@ -23,13 +23,11 @@ inline ByteArray Hex(std::string_view text) {
     return bytes;
 }
 
-inline ByteArray Repeat(std::uint8_t byte, std::size_t count) {
-    return ByteArray(count, byte);
-}
+inline ByteArray Repeat(std::uint8_t byte, std::size_t count) { return ByteArray(count, byte); }
 
 inline ByteArray Concat(std::initializer_list<ByteArray> parts) {
     ByteArray all;
-    for (const auto &part : parts)
+    for (const auto& part : parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
@@ -43,7 +41,7 @@ inline ByteArray Ascending(std::size_t n) {
 }
 
 // Big-endian words -> bytes.
-inline ByteArray Words(const std::vector<std::uint16_t> &words) {
+inline ByteArray Words(const std::vector<std::uint16_t>& words) {
     ByteArray bytes;
     for (const auto w : words) {
         bytes.push_back(static_cast<std::uint8_t>(w >> 8));

@@ -34,24 +34,22 @@ struct ReadStep {
 };
 
 struct ReaderCase {
-    const char *name;
+    const char* name;
     ByteArray data;
     std::vector<ReadStep> steps;
 };
 
-void PrintTo(const ReaderCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
 
 class ReaderTable : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(ReaderTable, ReadsGroupsMostSignificantBitFirst) {
-    const ReaderCase &c = GetParam();
+    const ReaderCase& c = GetParam();
     const ByteArray before = c.data;
     TBitReader reader(c.data);
     EXPECT_EQ(reader.GetBitSize(), static_cast<std::int32_t>(8 * c.data.size()));
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
-        const ReadStep &step = c.steps[i];
+        const ReadStep& step = c.steps[i];
         SCOPED_TRACE("step " + std::to_string(i));
         if (step.value) {
             EXPECT_EQ(static_cast<std::uint64_t>(reader.ReadBits(step.count)), *step.value);
@@ -60,7 +58,7 @@ TEST_P(ReaderTable, ReadsGroupsMostSignificantBitFirst) {
             try {
                 reader.ReadBits(step.count);
                 ADD_FAILURE() << "no overrun raised";
-            } catch (const EAccessViolation &e) {
+            } catch (const EAccessViolation& e) {
                 EXPECT_EQ(std::string(e.what()), "Ошибка! Попытка записи вне границы массива.");
             }
             EXPECT_TRUE(reader.HasOverrun());
@@ -87,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{64, 0x0123456789ABCDEFULL, 64}, {64, 0xFEDCBA9876543210ULL, 128}, {8, 0x80, 136}}},
         // Count 0 reads nothing and returns 0, also at the end of the array.
         ReaderCase{"CountZero", Hex("FF"), {{0, 0, 0}, {8, 0xFF, 8}, {0, 0, 8}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BitReader, ReadBitAtTheEndOnlyRecordsTheOverrun) {
     const ByteArray data = Hex("80");
@@ -126,25 +124,23 @@ struct WriteStep {
 };
 
 struct WriterCase {
-    const char *name;
+    const char* name;
     ByteArray initial; // the array before the writer is created
     std::vector<WriteStep> steps;
     ByteArray expected;
     std::int32_t bitPosAfter;
 };
 
-void PrintTo(const WriterCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
 
 class WriterTable : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(WriterTable, ClearsThenWritesMostSignificantBitFirst) {
-    const WriterCase &c = GetParam();
+    const WriterCase& c = GetParam();
     ByteArray data = c.initial;
     RecordingOutput output;
     TBitWriter writer(data, output);
-    for (const auto &step : c.steps)
+    for (const auto& step : c.steps)
         writer.WriteBits(step.count, step.value);
     EXPECT_EQ(data, c.expected);
     EXPECT_EQ(writer.GetBitPos(), c.bitPosAfter);
@@ -168,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{64, 0x0123456789ABCDEFLL}, {64, -1}, {1, 1}},
                    Hex("01 23 45 67 89 AB CD EF FF FF FF FF FF FF FF FF 80"),
                    129}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BitWriter, WriteBitTakesTheLowestBitOnly) {
     ByteArray data(1);
@@ -190,33 +186,31 @@ TEST(BitWriter, CountAbove64IsRefusedWithoutWriting) {
 // ---------------------------------------------------------------- writer overrun
 
 struct OverrunCase {
-    const char *name;
+    const char* name;
     std::size_t arraySize;
     std::vector<WriteStep> steps;
     ByteArray expected;
     std::size_t lines; // overrun lines the output receives
 };
 
-void PrintTo(const OverrunCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const OverrunCase& c, std::ostream* os) { *os << c.name; }
 
 class WriterOverrunTable : public ::testing::TestWithParam<OverrunCase> {};
 
 // With an output that takes the lines, writing goes on: one line for every
 // bit that does not fit, and no exception.
 TEST_P(WriterOverrunTable, WritesOneLinePerBitThatDoesNotFit) {
-    const OverrunCase &c = GetParam();
+    const OverrunCase& c = GetParam();
     ByteArray data(c.arraySize, 0x77);
     RecordingOutput output(0);
     TBitWriter writer(data, output);
-    for (const auto &step : c.steps)
+    for (const auto& step : c.steps)
         EXPECT_NO_THROW(writer.WriteBits(step.count, step.value));
     EXPECT_EQ(data, c.expected);
     EXPECT_EQ(writer.GetBitPos(), static_cast<std::int32_t>(8 * c.arraySize));
     EXPECT_TRUE(writer.HasOverrun());
     ASSERT_EQ(output.writes.size(), c.lines);
-    for (const auto &line : output.writes)
+    for (const auto& line : output.writes)
         EXPECT_EQ(line, kOverrunLineBytes);
 }
 
@@ -229,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         // then every bit of a later group writes a line, a 0-bit group none.
         OverrunCase{"LaterBitsAndLaterGroups", 1, {{5, 0x16}, {6, 0x3F}, {2, 3}, {0, 1}}, Hex("B7"), 3 + 2},
         OverrunCase{"EmptyArray", 0, {{1, 1}, {15, 0}}, {}, 16}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // When the output cannot take the line, the first bit that does not fit raises
 // EInOutError with the output's code; the bits before it are written and the
@@ -237,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BitWriter, OverrunWithAFailingOutputRaisesInOutError) {
     struct Row {
         int code;
-        const char *message;
+        const char* message;
     };
     for (const Row row : {Row{105, "I/O error 105"}, Row{ENOSPC, "I/O error 28"}, Row{EIO, "I/O error 5"}}) {
         SCOPED_TRACE(row.code);
@@ -247,7 +241,7 @@ TEST(BitWriter, OverrunWithAFailingOutputRaisesInOutError) {
         try {
             writer.WriteBits(15, 0x7FFF);
             ADD_FAILURE() << "no EInOutError";
-        } catch (const EInOutError &e) {
+        } catch (const EInOutError& e) {
             EXPECT_EQ(e.ErrorCode(), row.code);
             EXPECT_STREQ(e.what(), row.message);
         }
@@ -265,7 +259,7 @@ int WriteTwoBitsPastTheEnd() {
     TBitWriter writer(data);
     try {
         writer.WriteBits(2, 3);
-    } catch (const EInOutError &e) {
+    } catch (const EInOutError& e) {
         return e.ErrorCode();
     }
     return 0;

@@ -9,7 +9,7 @@ namespace velmor {
 namespace {
 
 struct Row {
-    const char *utf8;
+    const char* utf8;
     std::string cp1251;
 };
 
@@ -27,7 +27,7 @@ TEST(Cp1251, ConvertsTheProgramsTextsBothWays) {
         {"", ""},
         {"plain ASCII ~\x7F", "plain ASCII ~\x7F"},
     };
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.utf8);
         EXPECT_EQ(Utf8ToCp1251(row.utf8), row.cp1251);
         EXPECT_EQ(Cp1251ToUtf8(row.cp1251), row.utf8);

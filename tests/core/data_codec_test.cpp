@@ -27,8 +27,8 @@ constexpr std::uint8_t kUntouched = 0xEE;
 // Unpacks packed into a fresh output of n bytes and checks that it gives
 // expected back with the pair (n, packedLength), also when further bytes
 // follow the packets.
-void ExpectUnpacksTo(const ByteArray &packed, const ByteArray &expected) {
-    for (const ByteArray &tail : {ByteArray{}, Hex("00 41 81 7F")}) {
+void ExpectUnpacksTo(const ByteArray& packed, const ByteArray& expected) {
+    for (const ByteArray& tail : {ByteArray{}, Hex("00 41 81 7F")}) {
         const ByteArray withTail = Concat({packed, tail});
         ByteArray out(expected.size(), kUntouched);
         TRLE codec;
@@ -43,7 +43,7 @@ void ExpectUnpacksTo(const ByteArray &packed, const ByteArray &expected) {
 
 // Packs input whole into an output of the largest packed size and returns the
 // packed bytes; checks that no byte after them was written.
-ByteArray Pack(const ByteArray &input) {
+ByteArray Pack(const ByteArray& input) {
     const auto count = static_cast<std::int32_t>(input.size());
     ByteArray out(static_cast<std::size_t>(MaxPackedDataSize(count)), kUntouched);
     TRLE codec;
@@ -65,19 +65,17 @@ ByteArray Pack(const ByteArray &input) {
 // ---------------------------------------------------------------- packing table
 
 struct PackCase {
-    const char *name;
+    const char* name;
     ByteArray input;
     ByteArray packed;
 };
 
-void PrintTo(const PackCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const PackCase& c, std::ostream* os) { *os << c.name; }
 
 class PackTable : public ::testing::TestWithParam<PackCase> {};
 
 TEST_P(PackTable, PacksToTheseBytesAndBack) {
-    const PackCase &c = GetParam();
+    const PackCase& c = GetParam();
     EXPECT_EQ(Pack(c.input), c.packed);
     ExpectUnpacksTo(c.packed, c.input);
 }
@@ -108,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         // starts a new literal.
         PackCase{"PairCutByTheLiteralLimit", Concat({Ascending(127), Hex("AA AA 01")}),
                  Concat({Hex("7F"), Ascending(127), Hex("AA 01 AA 01")})}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DataCodec, PacksOnlyTheCountedBytes) {
     const ByteArray input = Hex("41 41 41 42 43");
@@ -169,21 +167,19 @@ TEST(DataCodec, CountOfZeroOrLessPacksNothing) {
 // ---------------------------------------------------------------- unpacking table
 
 struct UnpackCase {
-    const char *name;
+    const char* name;
     ByteArray packed;
     ByteArray expected; // the whole output afterwards; EE marks bytes never written
     std::uint16_t unpacked;
     std::uint16_t consumed;
 };
 
-void PrintTo(const UnpackCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const UnpackCase& c, std::ostream* os) { *os << c.name; }
 
 class UnpackTable : public ::testing::TestWithParam<UnpackCase> {};
 
 TEST_P(UnpackTable, FillsTheOutputAndReportsThePair) {
-    const UnpackCase &c = GetParam();
+    const UnpackCase& c = GetParam();
     ByteArray out(c.expected.size(), kUntouched);
     TRLE codec;
     const TResultPair pair = codec.DecompressData(c.packed, out);
@@ -192,7 +188,7 @@ TEST_P(UnpackTable, FillsTheOutputAndReportsThePair) {
     EXPECT_EQ(PackedPart(pair), c.consumed);
 }
 
-ByteArray Then(const ByteArray &head, std::size_t untouched) {
+ByteArray Then(const ByteArray& head, std::size_t untouched) {
     return Concat({head, Repeat(kUntouched, untouched)});
 }
 
@@ -219,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnpackCase{"Output65536UnpacksNothing", Hex("00 41"), Then({}, 65536), 0, 0},
         UnpackCase{"Output65537UnpacksOneByte", Hex("00 41 00 42"), Then(Hex("41"), 65536), 1, 2},
         UnpackCase{"Output65538CutsARepeat", Hex("81 41"), Then(Hex("41 41"), 65536), 2, 2}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Every header byte: 00-7F literal of h + 1 bytes, 80 repeat of 129, 81-FF
 // repeat of 257 - h.
@@ -238,7 +234,7 @@ TEST(DataCodec, EveryHeaderByteUnpacksToItsLength) {
 
 enum class Shape { Random, NoRuns, LongRuns, ShortRunsInLiterals, TwoValues, Mixed };
 
-const char *Name(Shape s) {
+const char* Name(Shape s) {
     switch (s) {
     case Shape::Random:
         return "Random";
@@ -257,13 +253,13 @@ const char *Name(Shape s) {
 }
 
 // Appends a run of n copies of a byte that differs from the last byte of out.
-void AppendRun(ByteArray &out, std::size_t n, std::mt19937 &rng) {
+void AppendRun(ByteArray& out, std::size_t n, std::mt19937& rng) {
     std::uint8_t value = static_cast<std::uint8_t>(rng());
     if (!out.empty() && value == out.back()) ++value;
     out.insert(out.end(), n, value);
 }
 
-ByteArray MakeInput(Shape shape, std::size_t n, std::mt19937 &rng) {
+ByteArray MakeInput(Shape shape, std::size_t n, std::mt19937& rng) {
     ByteArray out;
     out.reserve(n + 400);
     auto runOf = [&rng](int lo, int hi) { return std::uniform_int_distribution<std::size_t>(lo, hi)(rng); };
@@ -329,7 +325,7 @@ TEST_P(DataRoundTrip, PacksWithinTheBoundAndUnpacksExactly) {
 INSTANTIATE_TEST_SUITE_P(DataCodec, DataRoundTrip,
                          ::testing::Values(Shape::Random, Shape::NoRuns, Shape::LongRuns,
                                            Shape::ShortRunsInLiterals, Shape::TwoValues, Shape::Mixed),
-                         [](const auto &info) { return std::string(Name(info.param)); });
+                         [](const auto& info) { return std::string(Name(info.param)); });
 
 } // namespace
 } // namespace velmor

@@ -15,20 +15,20 @@ namespace {
 
 constexpr std::uint8_t kUntouched = 0xEE;
 
-ByteArray RandomBytes(std::mt19937 &rng, std::size_t maxSize) {
+ByteArray RandomBytes(std::mt19937& rng, std::size_t maxSize) {
     ByteArray bytes(std::uniform_int_distribution<std::size_t>(0, maxSize)(rng));
-    for (auto &b : bytes)
+    for (auto& b : bytes)
         b = static_cast<std::uint8_t>(rng());
     return bytes;
 }
 
-std::size_t RandomOutputSize(std::mt19937 &rng) {
+std::size_t RandomOutputSize(std::mt19937& rng) {
     // Mostly small; now and then at the 65,536 wrap.
     if (rng() % 16 == 0) return 65534 + rng() % 5;
     return std::uniform_int_distribution<std::size_t>(0, 3000)(rng);
 }
 
-bool UntouchedFrom(const ByteArray &out, std::size_t from) {
+bool UntouchedFrom(const ByteArray& out, std::size_t from) {
     for (std::size_t i = from; i < out.size(); ++i) {
         if (out[i] != kUntouched) return false;
     }
@@ -67,7 +67,7 @@ TEST(DecompressRobustness, MapCodecStaysInsideItsArrays) {
             ASSERT_EQ(UnpackedPart(pair), limit);
             ASSERT_EQ(codec.GetPos(), limit / 2);
             ASSERT_LE(PackedPart(pair), packed.size());
-        } catch (const EAccessViolation &) {
+        } catch (const EAccessViolation&) {
             ASSERT_LT(codec.GetPos(), limit / 2);
             ASSERT_EQ(codec.GetReader()->GetBitPos(), static_cast<std::int32_t>(8 * packed.size()));
         }

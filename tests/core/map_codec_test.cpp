@@ -27,7 +27,7 @@ using test::Words;
 constexpr std::uint8_t kUntouched = 0xEE;
 
 std::vector<std::uint16_t> Cleared(std::vector<std::uint16_t> words) {
-    for (auto &w : words)
+    for (auto& w : words)
         w &= 0x7FFF;
     return words;
 }
@@ -35,14 +35,12 @@ std::vector<std::uint16_t> Cleared(std::vector<std::uint16_t> words) {
 // ---------------------------------------------------------------- packing table
 
 struct MapCase {
-    const char *name;
+    const char* name;
     std::vector<std::uint16_t> words;
     ByteArray packed;
 };
 
-void PrintTo(const MapCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::uint16_t> Counting(std::size_t n) {
     std::vector<std::uint16_t> words(n);
@@ -57,7 +55,7 @@ class MapPackTable : public ::testing::TestWithParam<MapCase> {};
 // it): the packed bytes first, zero bytes after them. Unpacking gives the
 // words back with bit 15 cleared and the pair (byte count, packed bytes).
 TEST_P(MapPackTable, PacksToTheseBytesAndBack) {
-    const MapCase &c = GetParam();
+    const MapCase& c = GetParam();
     const ByteArray input = Words(c.words);
     const auto byteCount = static_cast<std::int32_t>(input.size());
     ByteArray out(input.size(), kUntouched);
@@ -94,12 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{
             "OnlyLiteralsTwoBytesPerWord", {0x1234, 0xF234, 0x7FFF, 0x0567}, Hex("12 34 72 34 7F FF 05 67")},
         MapCase{"ZeroMap", std::vector<std::uint16_t>(1120, 0), Concat({Hex("EA"), Repeat(0xAA, 279)})}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- byte counts
 
 struct ByteCountCase {
-    const char *name;
+    const char* name;
     ByteArray words;
     std::int32_t byteCount;
     std::size_t outSize;
@@ -107,14 +105,12 @@ struct ByteCountCase {
     std::int32_t result;
 };
 
-void PrintTo(const ByteCountCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const ByteCountCase& c, std::ostream* os) { *os << c.name; }
 
 class MapByteCountTable : public ::testing::TestWithParam<ByteCountCase> {};
 
 TEST_P(MapByteCountTable, PacksTheWordsTheByteCountCovers) {
-    const ByteCountCase &c = GetParam();
+    const ByteCountCase& c = GetParam();
     ByteArray out(c.outSize, kUntouched);
     TRLE packer;
     EXPECT_EQ(packer.CompressMap(c.words, out, c.byteCount), c.result);
@@ -130,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ByteCountCase{"CountOne", Hex("12 34"), 1, 2, Hex("00 00"), 0},
                       ByteCountCase{"NegativeCount", Hex("12 34"), -7, 2, Hex("00 00"), 0},
                       ByteCountCase{"EmptyEverything", {}, 0, 0, {}, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MapCodec, WordsArrayShorterThanTheByteCountIsRefusedBeforeWriting) {
     const ByteArray words = Hex("12 34 56");
@@ -172,7 +168,7 @@ TEST(MapCodec, OutputTooShortReportsTheWriterOverrun) {
         try {
             packer.CompressMap(words, out, 4);
             ADD_FAILURE() << "no EInOutError";
-        } catch (const EInOutError &e) {
+        } catch (const EInOutError& e) {
             EXPECT_EQ(e.ErrorCode(), 105);
         }
         EXPECT_EQ(output.writes.size(), 1U);
@@ -182,25 +178,23 @@ TEST(MapCodec, OutputTooShortReportsTheWriterOverrun) {
 // ---------------------------------------------------------------- unpacking
 
 struct MapUnpackCase {
-    const char *name;
+    const char* name;
     ByteArray packed;
     ByteArray expected; // the whole output afterwards; EE marks bytes never written
     std::uint16_t unpacked;
     std::uint16_t consumed;
 };
 
-void PrintTo(const MapUnpackCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const MapUnpackCase& c, std::ostream* os) { *os << c.name; }
 
-ByteArray Then(const ByteArray &head, std::size_t untouched) {
+ByteArray Then(const ByteArray& head, std::size_t untouched) {
     return Concat({head, Repeat(kUntouched, untouched)});
 }
 
 class MapUnpackTable : public ::testing::TestWithParam<MapUnpackCase> {};
 
 TEST_P(MapUnpackTable, UnpacksAndReportsThePair) {
-    const MapUnpackCase &c = GetParam();
+    const MapUnpackCase& c = GetParam();
     ByteArray out(c.expected.size(), kUntouched);
     TRLE unpacker;
     const TResultPair pair = unpacker.DecompressMap(c.packed, out);
@@ -226,32 +220,30 @@ INSTANTIATE_TEST_SUITE_P(
         MapUnpackCase{"Output65536UnpacksNothing", {}, Then({}, 65536), 0, 0},
         MapUnpackCase{"Output65537UnpacksNothing", {}, Then({}, 65537), 1, 0},
         MapUnpackCase{"Output65538UnpacksOneWord", Hex("C0"), Then(Words({0x0000}), 65536), 2, 1}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct MapOverrunCase {
-    const char *name;
+    const char* name;
     ByteArray packed;
     std::size_t outSize;
     ByteArray expected;
     std::int32_t wordsDone;
 };
 
-void PrintTo(const MapOverrunCase &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const MapOverrunCase& c, std::ostream* os) { *os << c.name; }
 
 class MapOverrunTable : public ::testing::TestWithParam<MapOverrunCase> {};
 
 // A packed map that ends inside a code raises the reader's overrun; the words
 // before it stay in the output, the rest of the output is not touched.
 TEST_P(MapOverrunTable, RaisesWithTheWordsBeforeInPlace) {
-    const MapOverrunCase &c = GetParam();
+    const MapOverrunCase& c = GetParam();
     ByteArray out(c.outSize, kUntouched);
     TRLE unpacker;
     try {
         unpacker.DecompressMap(c.packed, out);
         ADD_FAILURE() << "no EAccessViolation";
-    } catch (const EAccessViolation &e) {
+    } catch (const EAccessViolation& e) {
         EXPECT_STREQ(e.what(), "Ошибка! Попытка записи вне границы массива.");
     }
     EXPECT_EQ(out, c.expected);
@@ -270,13 +262,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // Four codes 1 1 fill the byte; the next flag bit is missing.
                       MapOverrunCase{"EndsBetweenCodes", Hex("FF"), 12,
                                      Then(Words({0x0000, 0x0001, 0x0002, 0x0003}), 4), 4}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- seeded round trips
 
 enum class WordShape { Random15, RandomWithBit15, CountingWithRepeats, FewValues, GridLike };
 
-const char *Name(WordShape s) {
+const char* Name(WordShape s) {
     switch (s) {
     case WordShape::Random15:
         return "Random15";
@@ -292,7 +284,7 @@ const char *Name(WordShape s) {
     return "?";
 }
 
-std::vector<std::uint16_t> MakeWords(WordShape shape, std::size_t n, std::mt19937 &rng) {
+std::vector<std::uint16_t> MakeWords(WordShape shape, std::size_t n, std::mt19937& rng) {
     std::vector<std::uint16_t> words;
     words.reserve(n);
     std::uint16_t next = 0;
@@ -362,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(MapCodec, MapRoundTrip,
                          ::testing::Values(WordShape::Random15, WordShape::RandomWithBit15,
                                            WordShape::CountingWithRepeats, WordShape::FewValues,
                                            WordShape::GridLike),
-                         [](const auto &info) { return std::string(Name(info.param)); });
+                         [](const auto& info) { return std::string(Name(info.param)); });
 
 } // namespace
 } // namespace velmor

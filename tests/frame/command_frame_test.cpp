@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ScriptedFrontEnd.h"
-#include "TestFiles.h"
+#include "TempDir.h"
 #include "frame/CommandFrame.h"
 #include "frame/Entries.h"
 #include "velmor/Errors.h"
@@ -15,29 +15,27 @@
 namespace velmor::frame {
 namespace {
 
-using test::ReadFile;
-using test::ScriptedFrontEnd;
-using test::TempDir;
-using test::WriteFile;
+using velmor::testing::ReadFile;
+using velmor::testing::ScriptedFrontEnd;
+using velmor::testing::TempDir;
+using velmor::testing::WriteFile;
 
 const std::vector<std::string> kCompressCalls{"ChooseInputFile", "ChooseOutputFile"};
 const std::vector<std::string> kDecompressCalls{"ChooseInputFile",  "OffsetText",     "SizeText",
                                                 "ChooseOutputFile", "ClearClipboard", "CopyToClipboard",
                                                 "ShowReport"};
 
-ByteArray Repeat(std::uint8_t value, std::size_t count) {
-    return ByteArray(count, value);
-}
+ByteArray Repeat(std::uint8_t value, std::size_t count) { return ByteArray(count, value); }
 
 ByteArray Concat(std::initializer_list<ByteArray> parts) {
     ByteArray out;
-    for (const auto &part : parts)
+    for (const auto& part : parts)
         out.insert(out.end(), part.begin(), part.end());
     return out;
 }
 
 // A map grid whose cell in row r and column c holds cell(r, c).
-ByteArray Grid(const std::function<std::uint16_t(int, int)> &cell) {
+ByteArray Grid(const std::function<std::uint16_t(int, int)>& cell) {
     ByteArray grid(kMapBytes);
     for (int r = 0; r < kMapRows; ++r) {
         for (int c = 0; c < kMapColumns; ++c) {
@@ -49,14 +47,14 @@ ByteArray Grid(const std::function<std::uint16_t(int, int)> &cell) {
     return grid;
 }
 
-class CommandFrameTest : public testing::Test {
+class CommandFrameTest : public ::testing::Test {
 protected:
     TempDir dir;
     ScriptedFrontEnd ui;
     TCommandFrame frame{ui};
 
     // Packs bytes with the given group into a new file and returns its bytes.
-    ByteArray Pack(const ByteArray &bytes, Group group) {
+    ByteArray Pack(const ByteArray& bytes, Group group) {
         WriteFile(dir.File("pack.in"), bytes);
         ScriptedFrontEnd packUi;
         packUi.input = dir.File("pack.in");
@@ -72,7 +70,7 @@ struct PackCase {
     ByteArray packed;
 };
 
-class DataCompress : public CommandFrameTest, public testing::WithParamInterface<PackCase> {};
+class DataCompress : public CommandFrameTest, public ::testing::WithParamInterface<PackCase> {};
 
 TEST_P(DataCompress, WritesThePackedBytesSilently) {
     WriteFile(dir.File("in"), GetParam().input);
@@ -91,11 +89,11 @@ TEST_P(DataCompress, WritesThePackedBytesSilently) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DataCompress,
-                         testing::Values(PackCase{{}, {}}, PackCase{{0x41, 0x42}, {0x01, 0x41, 0x42}},
-                                         PackCase{Repeat(0x41, 130), {0x81, 0x41, 0xFF, 0x41}},
-                                         PackCase{{0x41, 0x42, 0x43, 0x41, 0x41, 0x41, 0x44},
-                                                  {0x02, 0x41, 0x42, 0x43, 0xFE, 0x41, 0x00, 0x44}}),
-                         [](const testing::TestParamInfo<PackCase> &info) {
+                         ::testing::Values(PackCase{{}, {}}, PackCase{{0x41, 0x42}, {0x01, 0x41, 0x42}},
+                                           PackCase{Repeat(0x41, 130), {0x81, 0x41, 0xFF, 0x41}},
+                                           PackCase{{0x41, 0x42, 0x43, 0x41, 0x41, 0x41, 0x44},
+                                                    {0x02, 0x41, 0x42, 0x43, 0xFE, 0x41, 0x00, 0x44}}),
+                         [](const ::testing::TestParamInfo<PackCase>& info) {
                              return "Bytes" + std::to_string(info.param.input.size());
                          });
 
@@ -208,7 +206,7 @@ TEST_F(CommandFrameTest, TheReadWindowIsAtMost16383Bytes) {
     ui.input = dir.File("big");
     ui.sizeText = "0";
     const std::vector<std::pair<std::int64_t, std::int32_t>> windows{{0, 16'383}, {n - 10, 10}, {n, 0}};
-    for (const auto &[offset, length] : windows) {
+    for (const auto& [offset, length] : windows) {
         ui.offsetText = std::to_string(offset);
         frame.Decompress(Group::Data);
         EXPECT_EQ(frame.InLength(), length) << "offset " << offset;
@@ -241,17 +239,17 @@ TEST_F(CommandFrameTest, ABlockEndingAtTheWindowIsUnpacked) {
 // Every failure ends its command with the exact message; no report is shown,
 // no stream stays open, and an existing output keeps its content.
 struct Failure {
-    const char *name;
+    const char* name;
     Group group;
     bool compress;
-    std::function<void(const TempDir &, ScriptedFrontEnd &)> setUp;
-    std::function<std::string(const TempDir &)> message;
+    std::function<void(const TempDir&, ScriptedFrontEnd&)> setUp;
+    std::function<std::string(const TempDir&)> message;
 };
 
-class CommandFailure : public CommandFrameTest, public testing::WithParamInterface<Failure> {};
+class CommandFailure : public CommandFrameTest, public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(CommandFailure, EndsWithItsMessage) {
-    const Failure &f = GetParam();
+    const Failure& f = GetParam();
     WriteFile(dir.File("archive"), {0xFE, 0x41, 0x00, 0x42});
     WriteFile(dir.File("existing"), {1, 2, 3});
     ui.input = dir.File("archive");
@@ -265,7 +263,7 @@ TEST_P(CommandFailure, EndsWithItsMessage) {
         } else {
             frame.Decompress(f.group);
         }
-    } catch (const velmor::Exception &error) {
+    } catch (const velmor::Exception& error) {
         message = error.what();
     }
     EXPECT_EQ(message, f.message(dir));
@@ -278,88 +276,86 @@ TEST_P(CommandFailure, EndsWithItsMessage) {
 }
 
 auto Fixed(std::string text) {
-    return [text](const TempDir &) { return text; };
+    return [text](const TempDir&) { return text; };
 }
-auto Text(std::string *target, std::string value) {
-    *target = std::move(value);
-}
+auto Text(std::string* target, std::string value) { *target = std::move(value); }
 const std::string kOverrun(kOverrunMessage);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandFailure,
-    testing::Values(
+    ::testing::Values(
         Failure{"MissingInput", Group::Data, false,
-                [](const TempDir &d, ScriptedFrontEnd &u) { u.input = d.File("none"); },
-                [](const TempDir &d) {
+                [](const TempDir& d, ScriptedFrontEnd& u) { u.input = d.File("none"); },
+                [](const TempDir& d) {
                     return "Cannot open file \"" + d.File("none") + "\". No such file or directory";
                 }},
         Failure{"MissingInputCompress", Group::Map, true,
-                [](const TempDir &d, ScriptedFrontEnd &u) { u.input = d.File("none"); },
-                [](const TempDir &d) {
+                [](const TempDir& d, ScriptedFrontEnd& u) { u.input = d.File("none"); },
+                [](const TempDir& d) {
                     return "Cannot open file \"" + d.File("none") + "\". No such file or directory";
                 }},
         Failure{"BadOffsetNamedFirst", Group::Data, false,
-                [](const TempDir &, ScriptedFrontEnd &u) {
+                [](const TempDir&, ScriptedFrontEnd& u) {
                     Text(&u.offsetText, "1F0");
                     Text(&u.sizeText, "zz");
                 },
                 Fixed("'1F0' is not a valid integer value")},
         Failure{"BadSize", Group::Data, false,
-                [](const TempDir &, ScriptedFrontEnd &u) { Text(&u.sizeText, "496 "); },
+                [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.sizeText, "496 "); },
                 Fixed("'496 ' is not a valid integer value")},
         Failure{"NegativeOffset", Group::Data, false,
-                [](const TempDir &, ScriptedFrontEnd &u) { Text(&u.offsetText, "-$10"); },
+                [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.offsetText, "-$10"); },
                 Fixed("Range check error")},
         Failure{"NegativeSize", Group::Data, false,
-                [](const TempDir &, ScriptedFrontEnd &u) { Text(&u.sizeText, "-1"); },
+                [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.sizeText, "-1"); },
                 Fixed("Range check error")},
         Failure{"SizeAbove65535", Group::Data, false,
-                [](const TempDir &, ScriptedFrontEnd &u) { Text(&u.sizeText, "$10000"); },
+                [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.sizeText, "$10000"); },
                 Fixed("Range check error")},
         Failure{"OffsetBeyondTheEnd", Group::Data, false,
-                [](const TempDir &, ScriptedFrontEnd &u) { Text(&u.offsetText, "5"); },
+                [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.offsetText, "5"); },
                 Fixed("Range check error")},
         Failure{"DataBlockCutShort", Group::Data, false,
-                [](const TempDir &, ScriptedFrontEnd &u) { Text(&u.sizeText, "5"); }, Fixed(kOverrun)},
+                [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.sizeText, "5"); }, Fixed(kOverrun)},
         Failure{"MapBlockCutShort", Group::Map, false,
-                [](const TempDir &, ScriptedFrontEnd &u) { Text(&u.sizeText, "2240"); }, Fixed(kOverrun)},
+                [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.sizeText, "2240"); }, Fixed(kOverrun)},
         Failure{"MapSizeBelowTheGrid", Group::Map, false,
-                [](const TempDir &, ScriptedFrontEnd &u) { Text(&u.sizeText, "2239"); },
+                [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.sizeText, "2239"); },
                 Fixed(kMapSizeTooSmallMessage)},
-        Failure{"MapFileShorterThanTheGrid", Group::Map, true, [](const TempDir &, ScriptedFrontEnd &) {},
+        Failure{"MapFileShorterThanTheGrid", Group::Map, true, [](const TempDir&, ScriptedFrontEnd&) {},
                 Fixed(kMapFileTooShortMessage)},
         Failure{"OwnInputAsOutput", Group::Data, false,
-                [](const TempDir &d, ScriptedFrontEnd &u) { u.output = d.File("archive"); },
-                [](const TempDir &d) {
+                [](const TempDir& d, ScriptedFrontEnd& u) { u.output = d.File("archive"); },
+                [](const TempDir& d) {
                     return "Cannot open file \"" + d.File("archive") +
                            "\". The file is in use by another program";
                 }},
         Failure{"ReadOnlyOutput", Group::Data, false,
-                [](const TempDir &d, ScriptedFrontEnd &) {
+                [](const TempDir& d, ScriptedFrontEnd&) {
                     std::filesystem::permissions(d.File("existing"), std::filesystem::perms::owner_read);
                 },
-                [](const TempDir &d) {
+                [](const TempDir& d) {
                     return "Cannot open file \"" + d.File("existing") + "\". Permission denied";
                 }},
         Failure{"ReadOnlyOutputCompress", Group::Data, true,
-                [](const TempDir &d, ScriptedFrontEnd &) {
+                [](const TempDir& d, ScriptedFrontEnd&) {
                     std::filesystem::permissions(d.File("existing"), std::filesystem::perms::owner_read);
                 },
-                [](const TempDir &d) {
+                [](const TempDir& d) {
                     return "Cannot create file \"" + d.File("existing") + "\". Permission denied";
                 }},
         Failure{"MissingFolder", Group::Data, false,
-                [](const TempDir &d, ScriptedFrontEnd &u) { u.output = d.File("no/out"); },
-                [](const TempDir &d) {
+                [](const TempDir& d, ScriptedFrontEnd& u) { u.output = d.File("no/out"); },
+                [](const TempDir& d) {
                     return "Cannot create file \"" + d.File("no/out") + "\". No such file or directory";
                 }},
         Failure{"FullDisk", Group::Data, false,
-                [](const TempDir &, ScriptedFrontEnd &u) { u.output = "/dev/full"; },
+                [](const TempDir&, ScriptedFrontEnd& u) { u.output = "/dev/full"; },
                 Fixed("Stream write error")},
         Failure{"FullDiskCompress", Group::Data, true,
-                [](const TempDir &, ScriptedFrontEnd &u) { u.output = "/dev/full"; },
+                [](const TempDir&, ScriptedFrontEnd& u) { u.output = "/dev/full"; },
                 Fixed("Stream write error")}),
-    [](const testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandFrameTest, TheWindowCarriesOnAfterAFailure) {
     WriteFile(dir.File("archive"), {0xFE, 0x41});
@@ -374,12 +370,12 @@ TEST_F(CommandFrameTest, TheWindowCarriesOnAfterAFailure) {
 }
 
 struct MapCase {
-    const char *name;
+    const char* name;
     std::function<std::uint16_t(int, int)> cell;
     std::size_t packedSize;
 };
 
-class MapRoundTrip : public CommandFrameTest, public testing::WithParamInterface<MapCase> {};
+class MapRoundTrip : public CommandFrameTest, public ::testing::WithParamInterface<MapCase> {};
 
 TEST_P(MapRoundTrip, PacksColumnByColumnAndRestoresTheGrid) {
     const ByteArray grid = Grid(GetParam().cell);
@@ -406,7 +402,7 @@ TEST_P(MapRoundTrip, PacksColumnByColumnAndRestoresTheGrid) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grids, MapRoundTrip,
-    testing::Values(
+    ::testing::Values(
         MapCase{"Zeros", [](int, int) { return std::uint16_t{0}; }, 280},
         MapCase{"CodecOrderCounter", [](int r, int c) { return static_cast<std::uint16_t>(28 * c + r); },
                 280},
@@ -414,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"Bit15Set",
                 [](int r, int c) { return static_cast<std::uint16_t>(0x8000 | ((r * 7 + c) % 5)); },
                 0 /* not checked */}),
-    [](const testing::TestParamInfo<MapCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MapCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandFrameTest, OnlyTheGridOfALongerMapFileIsPacked) {
     // Bytes after the grid reach the codec as zero words: 1,120 grid words

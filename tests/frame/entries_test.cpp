@@ -10,15 +10,13 @@ namespace velmor::frame {
 namespace {
 
 struct Good {
-    const char *text;
+    const char* text;
     std::int32_t value;
 };
 
 class StrToIntGood : public testing::TestWithParam<Good> {};
 
-TEST_P(StrToIntGood, GivesTheNumber) {
-    EXPECT_EQ(StrToInt(GetParam().text), GetParam().value);
-}
+TEST_P(StrToIntGood, GivesTheNumber) { EXPECT_EQ(StrToInt(GetParam().text), GetParam().value); }
 
 INSTANTIATE_TEST_SUITE_P(EntryTexts, StrToIntGood,
                          testing::Values(Good{"$1F0", 496}, Good{"0x1F0", 496}, Good{"X1F0", 496},
@@ -31,14 +29,14 @@ INSTANTIATE_TEST_SUITE_P(EntryTexts, StrToIntGood,
                                          Good{"-2147483648", INT32_MIN}, Good{"2147483647", INT32_MAX},
                                          Good{"000000000000000000042", 42}));
 
-class StrToIntBad : public testing::TestWithParam<const char *> {};
+class StrToIntBad : public testing::TestWithParam<const char*> {};
 
 TEST_P(StrToIntBad, RaisesWithTheTextAsTyped) {
     const std::string text = GetParam();
     try {
         StrToInt(text);
         FAIL() << "accepted '" << text << "'";
-    } catch (const EConvertError &error) {
+    } catch (const EConvertError& error) {
         EXPECT_EQ(std::string(error.what()), "'" + text + "' is not a valid integer value");
     }
 }

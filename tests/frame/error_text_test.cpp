@@ -6,7 +6,7 @@ namespace velmor::frame {
 namespace {
 
 TEST(ShownErrorMessage, AddsAFullStopAfterCharactersThatSortAfterIt) {
-    const std::pair<const char *, const char *> cases[] = {
+    const std::pair<const char*, const char*> cases[] = {
         {"Range check error", "Range check error."},
         {"I/O error 105", "I/O error 105."},
         {"Ошибка! Попытка записи вне границы массива.", "Ошибка! Попытка записи вне границы массива."},
@@ -20,7 +20,7 @@ TEST(ShownErrorMessage, AddsAFullStopAfterCharactersThatSortAfterIt) {
         {"ends in Cyrillic я", "ends in Cyrillic я."},
         {"ends with a quote\"", "ends with a quote\""},
     };
-    for (const auto &[message, shown] : cases)
+    for (const auto& [message, shown] : cases)
         EXPECT_EQ(ShownErrorMessage(message), shown) << message;
 }
 

@@ -3,21 +3,22 @@
 #include <filesystem>
 #include <string>
 
-#include "TestFiles.h"
+#include "TempDir.h"
 #include "frame/FileStream.h"
+#include "velmor/ByteArray.h"
 #include "velmor/Errors.h"
 
 namespace velmor::frame {
 namespace {
 
-using test::ReadFile;
-using test::TempDir;
-using test::WriteFile;
+using velmor::testing::ReadFile;
+using velmor::testing::TempDir;
+using velmor::testing::WriteFile;
 
-template <typename Error> std::string MessageOf(const std::string &path, FileMode mode) {
+template <typename Error> std::string MessageOf(const std::string& path, FileMode mode) {
     try {
         TFileStream stream(path, mode);
-    } catch (const Error &error) {
+    } catch (const Error& error) {
         return error.what();
     }
     return "no error";
@@ -121,7 +122,7 @@ TEST(FileStream, AFullDiskIsAWriteError) {
     try {
         out.WriteBuffer(bytes.data(), bytes.size());
         FAIL() << "write to a full disk succeeded";
-    } catch (const EWriteError &error) {
+    } catch (const EWriteError& error) {
         EXPECT_STREQ(error.what(), "Stream write error");
     }
 }

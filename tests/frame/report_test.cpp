@@ -10,13 +10,13 @@ namespace {
 struct Case {
     std::uint16_t packed;
     std::int32_t offset;
-    const char *text;
+    const char* text;
 };
 
 class ReportText : public testing::TestWithParam<Case> {};
 
 TEST_P(ReportText, GivesSizeAndRange) {
-    const Case &c = GetParam();
+    const Case& c = GetParam();
     const Report report = MakeReport(MakeResultPair(0, c.packed), c.offset);
     EXPECT_EQ(report.text, c.text);
     EXPECT_EQ(report.locale, 1049U);

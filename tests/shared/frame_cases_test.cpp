@@ -9,32 +9,12 @@
 #include <vector>
 
 #include "CommandCases.h"
+#include "ScriptedFrontEnd.h"
 #include "frame/CommandFrame.h"
 #include "velmor/Errors.h"
 
 namespace velmor::testing {
 namespace {
-
-class ScriptedFrontEnd : public frame::FrontEnd {
-public:
-    ScriptedFrontEnd(std::string input, std::string output, std::string offset, std::string size)
-        : input_(std::move(input)), output_(std::move(output)), offset_(std::move(offset)),
-          size_(std::move(size)) {}
-
-    std::optional<std::string> ChooseInputFile() override { return input_; }
-    std::optional<std::string> ChooseOutputFile() override { return output_; }
-    std::string OffsetText() override { return offset_; }
-    std::string SizeText() override { return size_; }
-    void ClearClipboard() override {}
-    void CopyToClipboard(const frame::Report& report) override { clipboard.push_back(report.text); }
-    void ShowReport(const frame::Report& report) override { shown.push_back(report.text); }
-
-    std::vector<std::string> clipboard;
-    std::vector<std::string> shown;
-
-private:
-    std::string input_, output_, offset_, size_;
-};
 
 class FrameCommandCase : public ::testing::TestWithParam<CommandCase> {};
 
@@ -45,7 +25,11 @@ TEST_P(FrameCommandCase, GivesTheTablesOutputReportOrMessage) {
     const std::string output = dir.File("output.bin");
     WriteFile(input, c.input);
 
-    ScriptedFrontEnd frontEnd(input, output, c.offsetText, c.sizeText);
+    ScriptedFrontEnd frontEnd;
+    frontEnd.input = input;
+    frontEnd.output = output;
+    frontEnd.offsetText = c.offsetText;
+    frontEnd.sizeText = c.sizeText;
     frame::TCommandFrame frame(frontEnd);
     const auto group = c.group == CaseGroup::Map ? frame::Group::Map : frame::Group::Data;
     std::string error;
@@ -67,8 +51,10 @@ TEST_P(FrameCommandCase, GivesTheTablesOutputReportOrMessage) {
     }
     EXPECT_EQ(ReadFile(output), c.output);
     if (c.command == CaseCommand::Decompress) {
-        EXPECT_EQ(frontEnd.shown, std::vector<std::string>{c.report});
-        EXPECT_EQ(frontEnd.clipboard, std::vector<std::string>{c.report});
+        ASSERT_EQ(frontEnd.shown.size(), 1U);
+        EXPECT_EQ(frontEnd.shown[0].text, c.report);
+        ASSERT_EQ(frontEnd.clipboard.size(), 1U);
+        EXPECT_EQ(frontEnd.clipboard[0].text, c.report);
     } else {
         EXPECT_TRUE(frontEnd.shown.empty());
     }

@@ -9,7 +9,7 @@
 
 #include "frame/FrontEnd.h"
 
-namespace velmor::test {
+namespace velmor::testing {
 
 class ScriptedFrontEnd : public frame::FrontEnd {
 public:
@@ -48,15 +48,15 @@ public:
         calls.emplace_back("ClearClipboard");
         clipboard.clear();
     }
-    void CopyToClipboard(const frame::Report &report) override {
+    void CopyToClipboard(const frame::Report& report) override {
         calls.emplace_back("CopyToClipboard");
         clipboard.push_back(report);
     }
-    void ShowReport(const frame::Report &report) override {
+    void ShowReport(const frame::Report& report) override {
         calls.emplace_back("ShowReport");
         if (onShowReport) onShowReport();
         shown.push_back(report);
     }
 };
 
-} // namespace velmor::test
+} // namespace velmor::testing
