@@ -3,6 +3,7 @@
 #include <exception>
 #include <limits>
 
+#include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -20,11 +21,19 @@ namespace velmor::gui {
 namespace {
 
 // The window's font as designed, 8 points of "MS Sans Serif", where that
-// family is installed; otherwise the platform's default UI font stays. Only
-// a family of that exact name counts, not a substitute the system offers.
+// family is installed; otherwise the platform's default UI family, still at
+// 8 points, since the fixed positions of the controls are laid out for text
+// of that size. Only a family of that exact name counts, not a substitute the
+// system offers.
 void ApplyDesignFont(QWidget& window) {
     const QString family = QStringLiteral("MS Sans Serif");
-    if (QFontDatabase::families().contains(family, Qt::CaseInsensitive)) window.setFont(QFont(family, 8));
+    if (QFontDatabase::families().contains(family, Qt::CaseInsensitive)) {
+        window.setFont(QFont(family, 8));
+        return;
+    }
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    window.setFont(font);
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const char* caption) {
@@ -84,6 +93,9 @@ TForm1::TForm1(QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kAppTitle));
     ApplyDesignFont(*this);
+    // The labels size themselves to their captions in the window's font.
+    Label2->adjustSize();
+    Label1->adjustSize();
 
     // No layout: the controls keep their places when the window is resized.
     move(kOuterGeometry.topLeft());
