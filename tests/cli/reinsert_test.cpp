@@ -64,7 +64,7 @@ protected:
     const std::string file = dir.File("level.bin");
     const std::string edited = dir.File("edited.bin");
     // 100 equal bytes, then 100 distinct ones: 103 packed bytes.
-    const Bytes oldData = Concat({Repeat(100, 'A'), Distinct(100, 0)});
+    const Bytes oldData = Concat({Repeat('A', 100), Distinct(100, 0)});
     Bytes oldBlock;
     Bytes original;
 };
@@ -73,7 +73,7 @@ TEST_F(Reinsert, ShorterOrEqualBlockGoesOverTheOldOneAndNothingElseChanges) {
     ASSERT_EQ(oldBlock.size(), 103U);
     Bytes equalData = oldData;
     equalData[150] ^= 0x40; // one byte edited inside the literal
-    const std::vector<Bytes> edits = {Repeat(200, 'B'), equalData};
+    const std::vector<Bytes> edits = {Repeat('B', 200), equalData};
     for (const Bytes& data : edits) {
         WriteFile(file, original);
         WriteFile(edited, data);
@@ -113,7 +113,7 @@ TEST_F(Reinsert, NoValidOldBlockIsRefusedUnlessForced) {
     // Two bytes before the end of the file no block unpacks to 200 bytes.
     const std::size_t offset = original.size() - 2;
     const std::string hex = "$" + Hex6(offset);
-    WriteFile(edited, Repeat(200, 'C'));
+    WriteFile(edited, Repeat('C', 200));
     const Bytes block = Pack(edited);
     ASSERT_EQ(block.size(), 4U);
     std::vector<std::string> args{"compress", edited, "--into", file, "--offset", hex, "--size", "200"};

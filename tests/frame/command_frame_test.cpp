@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteBuilders.h"
 #include "ScriptedFrontEnd.h"
 #include "TempDir.h"
 #include "frame/CommandFrame.h"
@@ -15,7 +16,10 @@
 namespace velmor::frame {
 namespace {
 
+using velmor::testing::Concat;
+using velmor::testing::Grid;
 using velmor::testing::ReadFile;
+using velmor::testing::Repeat;
 using velmor::testing::ScriptedFrontEnd;
 using velmor::testing::TempDir;
 using velmor::testing::WriteFile;
@@ -24,28 +28,6 @@ const std::vector<std::string> kCompressCalls{"ChooseInputFile", "ChooseOutputFi
 const std::vector<std::string> kDecompressCalls{"ChooseInputFile",  "OffsetText",     "SizeText",
                                                 "ChooseOutputFile", "ClearClipboard", "CopyToClipboard",
                                                 "ShowReport"};
-
-ByteArray Repeat(std::uint8_t value, std::size_t count) { return ByteArray(count, value); }
-
-ByteArray Concat(std::initializer_list<ByteArray> parts) {
-    ByteArray out;
-    for (const auto& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
-// A map grid whose cell in row r and column c holds cell(r, c).
-ByteArray Grid(const std::function<std::uint16_t(int, int)>& cell) {
-    ByteArray grid(kMapBytes);
-    for (int r = 0; r < kMapRows; ++r) {
-        for (int c = 0; c < kMapColumns; ++c) {
-            const std::uint16_t word = cell(r, c);
-            grid[static_cast<std::size_t>(80 * r + 2 * c)] = static_cast<std::uint8_t>(word >> 8);
-            grid[static_cast<std::size_t>(80 * r + 2 * c + 1)] = static_cast<std::uint8_t>(word);
-        }
-    }
-    return grid;
-}
 
 class CommandFrameTest : public ::testing::Test {
 protected:

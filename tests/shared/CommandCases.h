@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ByteBuilders.h"
 #include "TempDir.h"
 
 namespace velmor::testing {
@@ -38,29 +39,6 @@ inline std::string ReportText(int packed, const std::string& from, const std::st
 }
 
 inline const std::string kOverrunText = "Ошибка! Попытка записи вне границы массива.";
-
-inline Bytes Repeat(std::size_t count, std::uint8_t value) { return Bytes(count, value); }
-
-inline Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-// A map grid (row order, big-endian words) whose cell in row r and column c
-// holds cell(r, c).
-template <typename Cell> Bytes Grid(Cell cell) {
-    Bytes grid(2240);
-    for (int r = 0; r < 28; ++r) {
-        for (int c = 0; c < 40; ++c) {
-            const auto word = static_cast<std::uint16_t>(cell(r, c));
-            grid[static_cast<std::size_t>(80 * r + 2 * c)] = static_cast<std::uint8_t>(word >> 8);
-            grid[static_cast<std::size_t>(80 * r + 2 * c + 1)] = static_cast<std::uint8_t>(word & 0xFF);
-        }
-    }
-    return grid;
-}
 
 // Writes a packed map code by code, most significant bit first, as the map
 // format defines it: 1 1 the counter, 1 0 the previous word, 0 and 15 bits a
@@ -128,7 +106,7 @@ inline const std::vector<CommandCase>& CommandCases() {
         t.push_back({"DataRunOf130",
                      C::Compress,
                      G::Data,
-                     Repeat(130, 0x41),
+                     Repeat(0x41, 130),
                      "",
                      "",
                      {0x81, 0x41, 0xFF, 0x41},
@@ -137,7 +115,7 @@ inline const std::vector<CommandCase>& CommandCases() {
         t.push_back({"DataLiteralThenRun",
                      C::Compress,
                      G::Data,
-                     Concat({{1, 2, 3}, Repeat(7, 0x5A)}),
+                     Concat({{1, 2, 3}, Repeat(0x5A, 7)}),
                      "",
                      "",
                      {0x02, 1, 2, 3, 0xFA, 0x5A},
@@ -159,8 +137,8 @@ inline const std::vector<CommandCase>& CommandCases() {
         for (std::uint8_t i = 0; i < 34; ++i)
             literal34.push_back(i);
         const Bytes block37 = Concat({{0x81, 0x41, 0x21}, literal34});
-        const Bytes file1F0 = Concat({Repeat(0x1F0, 0xEE), block37, Repeat(16, 0xCC)});
-        const Bytes unpacked162 = Concat({Repeat(128, 0x41), literal34});
+        const Bytes file1F0 = Concat({Repeat(0xEE, 0x1F0), block37, Repeat(0xCC, 16)});
+        const Bytes unpacked162 = Concat({Repeat(0x41, 128), literal34});
         const std::string report1F0 = ReportText(37, "0001F0", "000214");
         const std::pair<const char*, const char*> entries[] = {{"Dollar", "$1F0"},
                                                                {"ZeroX", "0x1F0"},
@@ -183,7 +161,7 @@ inline const std::vector<CommandCase>& CommandCases() {
                      {0x80, 0x41, 0x00},
                      "0",
                      "129",
-                     Repeat(129, 0x41),
+                     Repeat(0x41, 129),
                      ReportText(2, "000000", "000001"),
                      ""});
         t.push_back({"DataSizeZero",
@@ -197,13 +175,13 @@ inline const std::vector<CommandCase>& CommandCases() {
                      ""});
 
         // Map compress.
-        const Bytes zerosPacked = Concat({{0xEA}, Repeat(279, 0xAA)});
-        const Bytes columnNumberedPacked = Repeat(280, 0xFF);
+        const Bytes zerosPacked = Concat({{0xEA}, Repeat(0xAA, 279)});
+        const Bytes columnNumberedPacked = Repeat(0xFF, 280);
         const Bytes rowNumberedPacked = PackedRowNumbered();
         const Bytes bit15Packed = MapCodes().Literal(0x0005).Previous(1119).Packed();
         const Bytes columnNumbered = Grid([](int r, int c) { return 28 * c + r; });
         const Bytes rowNumbered = Grid([](int r, int c) { return 40 * r + c; });
-        t.push_back({"MapZeros", C::Compress, G::Map, Repeat(2240, 0), "", "", zerosPacked, "", ""});
+        t.push_back({"MapZeros", C::Compress, G::Map, Repeat(0, 2240), "", "", zerosPacked, "", ""});
         t.push_back(
             {"MapColumnNumbered", C::Compress, G::Map, columnNumbered, "", "", columnNumberedPacked, "", ""});
         t.push_back({"MapRowNumbered", C::Compress, G::Map, rowNumbered, "", "", rowNumberedPacked, "", ""});
@@ -215,18 +193,18 @@ inline const std::vector<CommandCase>& CommandCases() {
                      MapCodes().Counter(1120).Literal(0).Previous().Packed(), "", ""});
 
         // Map decompress.
-        t.push_back({"MapZerosBack", C::Decompress, G::Map, zerosPacked, "$0", "$8C0", Repeat(2240, 0),
+        t.push_back({"MapZerosBack", C::Decompress, G::Map, zerosPacked, "$0", "$8C0", Repeat(0, 2240),
                      ReportText(280, "000000", "000117"), ""});
         t.push_back({"MapColumnNumberedBack", C::Decompress, G::Map, columnNumberedPacked, "0", "2240",
                      columnNumbered, ReportText(280, "000000", "000117"), ""});
         t.push_back({"MapRowNumberedAtOffset", C::Decompress, G::Map,
-                     Concat({Repeat(16, 0x77), rowNumberedPacked, Repeat(8, 0x77)}), "$10", "2240",
+                     Concat({Repeat(0x77, 16), rowNumberedPacked, Repeat(0x77, 8)}), "$10", "2240",
                      rowNumbered, ReportText(2170, "000010", "000889"), ""});
         t.push_back({"MapBit15Cleared", C::Decompress, G::Map, bit15Packed, "0", "2240",
                      Grid([](int, int) { return 0x0005; }), ReportText(282, "000000", "000119"), ""});
         t.push_back({"MapSizeAboveGridGivesZeros", C::Decompress, G::Map,
                      Concat({columnNumberedPacked, {0xAA, 0xAA}}), "0", "2250",
-                     Concat({columnNumbered, Repeat(10, 0)}), ReportText(282, "000000", "000119"), ""});
+                     Concat({columnNumbered, Repeat(0, 10)}), ReportText(282, "000000", "000119"), ""});
 
         // Failures: the message the command ends with; nothing is written.
         t.push_back({"FailBadOffsetText",
@@ -288,11 +266,11 @@ inline const std::vector<CommandCase>& CommandCases() {
         t.push_back(
             {"FailDataBlockCutShort", C::Decompress, G::Data, {0x05, 1, 2}, "0", "6", {}, "", kOverrunText});
         t.push_back(
-            {"FailMapCutShort", C::Decompress, G::Map, Repeat(100, 0xFF), "0", "2240", {}, "", kOverrunText});
+            {"FailMapCutShort", C::Decompress, G::Map, Repeat(0xFF, 100), "0", "2240", {}, "", kOverrunText});
         t.push_back({"FailMapFileTooShort",
                      C::Compress,
                      G::Map,
-                     Repeat(2238, 0),
+                     Repeat(0, 2238),
                      "",
                      "",
                      {},
