@@ -11,6 +11,11 @@
 #include "frame/ErrorText.h"
 #include "velmor/Errors.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace {
 
 constexpr int kFailureExitCode = 1;
@@ -37,6 +42,10 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Reports and messages are UTF-8; a Windows console shows them as such.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
     try {
         return Run(argc, argv);
     } catch (const velmor::cli::EUsageError& e) {
