@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "velmor/Errors.h"
+#include "cli/StdStreams.h"
 
 namespace velmor::cli {
 
@@ -22,12 +22,7 @@ void ArgumentFrontEnd::ClearClipboard() {}
 void ArgumentFrontEnd::CopyToClipboard(const frame::Report&) {}
 
 void ArgumentFrontEnd::ShowReport(const frame::Report& report) {
-    if (reportStream_ == nullptr) return;
-    const std::string line = report.text + "\n";
-    if (std::fwrite(line.data(), 1, line.size(), reportStream_) != line.size() ||
-        std::fflush(reportStream_) != 0) {
-        throw EWriteError("Stream write error");
-    }
+    if (reportStream_ != nullptr) WriteText(reportStream_, report.text + "\n");
 }
 
 } // namespace velmor::cli

@@ -96,11 +96,6 @@ std::string DescribeReinsert(const ReinsertResult& result) {
     return text;
 }
 
-void RunReinsert(const Options& options) {
-    const std::string text = DescribeReinsert(Reinsert(options));
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        throw EWriteError("Stream write error");
-    }
-}
+void RunReinsert(const Options& options) { WriteText(stdout, DescribeReinsert(Reinsert(options))); }
 
 } // namespace velmor::cli

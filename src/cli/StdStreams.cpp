@@ -39,13 +39,14 @@ void Transfer(std::FILE* from, std::FILE* to) {
     std::array<char, 64 * 1024> chunk{};
     for (;;) {
         const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), from);
-        if (got > 0 && std::fwrite(chunk.data(), 1, got, to) != got) throw EWriteError("Stream write error");
+        if (got > 0 && std::fwrite(chunk.data(), 1, got, to) != got)
+            throw EWriteError(frame::kStreamWriteError);
         if (got < chunk.size()) {
-            if (std::ferror(from)) throw EReadError("Stream read error");
+            if (std::ferror(from)) throw EReadError(frame::kStreamReadError);
             break;
         }
     }
-    if (std::fflush(to) != 0) throw EWriteError("Stream write error");
+    if (std::fflush(to) != 0) throw EWriteError(frame::kStreamWriteError);
 }
 
 } // namespace
@@ -115,7 +116,7 @@ void SpoolStandardInput(const std::string& path) {
         throw EFCreateError(frame::CreateFailedMessage(path, std::generic_category().message(errno)));
     }
     Transfer(stdin, file.get());
-    if (std::fclose(file.release()) != 0) throw EWriteError("Stream write error");
+    if (std::fclose(file.release()) != 0) throw EWriteError(frame::kStreamWriteError);
 }
 
 void CopyToStandardOutput(const std::string& path) {
@@ -126,6 +127,12 @@ void CopyToStandardOutput(const std::string& path) {
     }
     SetBinary(stdout);
     Transfer(file.get(), stdout);
+}
+
+void WriteText(std::FILE* stream, const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0) {
+        throw EWriteError(frame::kStreamWriteError);
+    }
 }
 
 ByteArray ReadWholeFile(const std::string& path) {

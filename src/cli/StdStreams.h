@@ -4,6 +4,7 @@
 // then copied out.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,6 +57,10 @@ void SpoolStandardInput(const std::string& path);
 // Copies the file path to standard output and flushes it. A missing file
 // copies nothing. Throws EReadError or EWriteError when a transfer fails.
 void CopyToStandardOutput(const std::string& path);
+
+// Writes text to stream and flushes it; throws EWriteError when the stream
+// does not take it all.
+void WriteText(std::FILE* stream, const std::string& text);
 
 // The whole content of the file path; throws EFOpenError or EReadError.
 ByteArray ReadWholeFile(const std::string& path);

@@ -41,7 +41,11 @@ void TCommandFrame::Compress(Group group) {
 
     inStream_ = std::make_unique<TFileStream>(*input, FileMode::Input);
     const std::int64_t size = inStream_->Size();
-    if (size > kMaxInputSize) throw ELimitError(kInputTooLargeMessage);
+    // Every count is 32-bit: the input, and for data also its largest packed
+    // size, which the output buffer must hold.
+    if (size > kMaxInputSize || (group == Group::Data && MaxPackedDataSize(size) > kMaxInputSize)) {
+        throw ELimitError(kInputTooLargeMessage);
+    }
     if (group == Group::Map && size < static_cast<std::int64_t>(kMapBytes)) {
         throw ELimitError(kMapFileTooShortMessage);
     }

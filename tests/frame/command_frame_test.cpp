@@ -339,6 +339,30 @@ INSTANTIATE_TEST_SUITE_P(
                 Fixed("Stream write error")}),
     [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
+TEST_F(CommandFrameTest, InputsBeyondThe32BitCountsAreRefusedBeforeTheyAreRead) {
+    WriteFile(dir.File("huge"), {});
+    // Sparse files: their size is what counts, none of it is read.
+    const std::vector<std::pair<Group, std::int64_t>> cases{
+        {Group::Map, std::int64_t{1} << 31},
+        {Group::Data, std::int64_t{1} << 31},
+        {Group::Data, 2'140'000'000}, // fits, but its largest packed size does not
+    };
+    for (const auto& [group, size] : cases) {
+        std::filesystem::resize_file(dir.File("huge"), 0);
+        std::filesystem::resize_file(dir.File("huge"), static_cast<std::uintmax_t>(size));
+        ui.input = dir.File("huge");
+        ui.output = dir.File("out");
+        try {
+            frame.Compress(group);
+            ADD_FAILURE() << "accepted " << size << " bytes";
+        } catch (const ELimitError& error) {
+            EXPECT_STREQ(error.what(), kInputTooLargeMessage);
+        }
+        EXPECT_TRUE(frame.InBuffer().empty());
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+    }
+}
+
 TEST_F(CommandFrameTest, TheWindowCarriesOnAfterAFailure) {
     WriteFile(dir.File("archive"), {0xFE, 0x41});
     ui.input = dir.File("archive");

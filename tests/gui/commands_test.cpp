@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "ByteBuilders.h"
 #include "GuiTestSupport.h"
 #include "velmor/Cp1251.h"
 
@@ -19,15 +20,7 @@ constexpr auto Cancel = ScriptedFrontEnd::Cancel;
 
 // A map grid stored row by row whose cell in row r and column c holds 40r + c.
 Bytes RowOrderGrid() {
-    Bytes grid(2240);
-    for (int r = 0; r < 28; ++r) {
-        for (int c = 0; c < 40; ++c) {
-            const int value = 40 * r + c;
-            grid[80 * r + 2 * c] = static_cast<std::uint8_t>(value >> 8);
-            grid[80 * r + 2 * c + 1] = static_cast<std::uint8_t>(value & 0xFF);
-        }
-    }
-    return grid;
+    return velmor::testing::Grid([](int r, int c) { return 40 * r + c; });
 }
 
 TEST_F(Buttons, DataGroupPacksAndUnpacksBytePackets) {
