@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/Entries.h"
+#include "frame/EntryErrors.h"
 #include "velmor/Errors.h"
 #include "velmor/MapGrid.h"
 
@@ -10,6 +11,15 @@ namespace velmor::frame {
 namespace {
 
 constexpr const char* kRangeCheckError = "Range check error";
+
+// Converts an entry's text; a refusal names the entry.
+std::int32_t ConvertEntry(Entry entry, const std::string& text) {
+    try {
+        return StrToInt(text);
+    } catch (const EConvertError& error) {
+        throw EEntryConvertError(error, entry, text);
+    }
+}
 
 } // namespace
 
@@ -43,9 +53,8 @@ void TCommandFrame::Compress(Group group) {
     const std::int64_t size = inStream_->Size();
     // Every count is 32-bit: the input, and for data also its largest packed
     // size, which the output buffer must hold.
-    if (size > kMaxInputSize || (group == Group::Data && MaxPackedDataSize(size) > kMaxInputSize)) {
-        throw ELimitError(kInputTooLargeMessage);
-    }
+    if (group == Group::Data && size > kMaxDataInputSize) throw ELimitError(kDataInputTooLargeMessage);
+    if (size > kMaxInputSize) throw ELimitError(kMapInputTooLargeMessage);
     if (group == Group::Map && size < static_cast<std::int64_t>(kMapBytes)) {
         throw ELimitError(kMapFileTooShortMessage);
     }
@@ -82,21 +91,33 @@ void TCommandFrame::Decompress(Group group) {
     CommandScope scope(*this);
 
     inStream_ = std::make_unique<TFileStream>(*input, FileMode::Input);
-    offset_ = StrToInt(frontEnd_.OffsetText());
-    outLength_ = StrToInt(frontEnd_.SizeText());
-    // A block lies at or after the file's start, and its unpacked size fits
-    // the 16-bit half of the result pair.
-    if (offset_ < 0 || outLength_ < 0 || outLength_ > kMaxUnpackedSize) throw ERangeError(kRangeCheckError);
-    if (group == Group::Map && outLength_ < static_cast<std::int32_t>(kMapBytes)) {
-        throw ELimitError(kMapSizeTooSmallMessage);
-    }
+    // The Offset entry is converted first, so when both texts are invalid
+    // the message names the Offset's.
+    const std::string offsetText = frontEnd_.OffsetText();
+    offset_ = ConvertEntry(Entry::Offset, offsetText);
+    const std::string sizeText = frontEnd_.SizeText();
+    outLength_ = ConvertEntry(Entry::Size, sizeText);
 
+    // Positioning: a block lies at or after the file's start.
+    const std::int64_t fileSize = inStream_->Size();
+    const EntryRange offsets{0, fileSize};
+    if (offset_ < 0) throw EEntryRangeError(kRangeCheckError, Entry::Offset, offsetText, offsets);
     inStream_->SetPosition(offset_);
-    const std::int64_t left = inStream_->Size() - offset_;
-    if (left < 0) throw ERangeError(kRangeCheckError);
+
+    // The read window: at most kReadWindow bytes, none beyond the file's end.
+    const std::int64_t left = fileSize - offset_;
+    if (left < 0) throw EEntryRangeError(kRangeCheckError, Entry::Offset, offsetText, offsets);
     inLength_ = static_cast<std::int32_t>(std::min<std::int64_t>(left, kReadWindow));
     inBuffer_.resize(static_cast<std::size_t>(inLength_));
     inStream_->ReadBuffer(inBuffer_.data(), inBuffer_.size());
+
+    // The output: the unpacked size fits the 16-bit half of the result pair,
+    // and a map's holds its whole grid.
+    const EntryRange sizes{group == Group::Map ? static_cast<std::int64_t>(kMapBytes) : 0, kMaxUnpackedSize};
+    if (outLength_ < 0 || outLength_ > kMaxUnpackedSize) {
+        throw EEntryRangeError(kRangeCheckError, Entry::Size, sizeText, sizes);
+    }
+    if (outLength_ < sizes.low) throw EEntryLimitError(kMapSizeTooSmallMessage, Entry::Size, sizeText, sizes);
     outBuffer_.resize(static_cast<std::size_t>(outLength_));
 
     codec_ = std::make_unique<TRLE>();

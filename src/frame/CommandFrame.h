@@ -30,14 +30,21 @@ enum class Group { Data, Map };
 inline constexpr std::int32_t kReadWindow = 16'383;
 // The largest Size of a decompress: the result pair carries 16-bit counts.
 inline constexpr std::int32_t kMaxUnpackedSize = 65'535;
-// The largest input of a compress: its length must fit a signed 32-bit count.
+// The largest input of a compress: its length must fit a signed 32-bit count,
 inline constexpr std::int64_t kMaxInputSize = 0x7FFF'FFFF;
+// and for data also its largest packed size, which the output buffer holds.
+inline constexpr std::int64_t kMaxDataInputSize = 2'130'836'486;
+static_assert(MaxPackedDataSize(kMaxDataInputSize) <= kMaxInputSize &&
+              MaxPackedDataSize(kMaxDataInputSize + 1) > kMaxInputSize);
 
 // The program's own refusals (Russian, like its other own texts).
 inline constexpr const char* kMapFileTooShortMessage = "Файл карты должен содержать не меньше 2240 байт.";
 inline constexpr const char* kMapSizeTooSmallMessage = "Размер карты должен быть не меньше 2240 байт.";
-inline constexpr const char* kInputTooLargeMessage =
-    "Файл слишком велик: сжать можно файл размером меньше 2 ГБ.";
+// Both state the largest size that can be packed.
+inline constexpr const char* kDataInputTooLargeMessage =
+    "Файл слишком велик: сжать можно файл размером не больше 2130836486 байт.";
+inline constexpr const char* kMapInputTooLargeMessage =
+    "Файл слишком велик: сжать можно файл карты размером не больше 2147483647 байт.";
 
 class TCommandFrame {
 public:

@@ -1,5 +1,11 @@
 #include "frame/ErrorText.h"
 
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include "velmor/Errors.h"
+
 namespace velmor::frame {
 
 std::string ShownErrorMessage(std::string_view message) {
@@ -10,6 +16,16 @@ std::string ShownErrorMessage(std::string_view message) {
     const auto last = static_cast<unsigned char>(message.back());
     if (last > static_cast<unsigned char>('.')) shown += '.';
     return shown;
+}
+
+std::string FailureMessage(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ||
+        dynamic_cast<const std::length_error*>(&error) != nullptr) {
+        return "Out of memory";
+    }
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error)) return system->code().message();
+    return "Internal error";
 }
 
 } // namespace velmor::frame

@@ -1,6 +1,7 @@
 // How an error that ends a command is shown to the user.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,12 @@ namespace velmor::frame {
 // check error" gets one, while a message ending in "." or ")" keeps its end).
 // The message is UTF-8; its last character is its last code point.
 std::string ShownErrorMessage(std::string_view message);
+
+// The message of a failure that ends a command, before the full-stop rule:
+// the program's own errors carry theirs; a failed allocation, or a buffer
+// larger than the library can hold, is "Out of memory"; a system error gives
+// the system's description; anything else is "Internal error". The texts of
+// the C++ library never reach the user.
+std::string FailureMessage(const std::exception& error);
 
 } // namespace velmor::frame

@@ -14,6 +14,7 @@
 #include "AppInfo.h"
 #include "ErrorBox.h"
 #include "LatinInput.h"
+#include "frame/ErrorText.h"
 #include "velmor/Errors.h"
 
 namespace velmor::gui {
@@ -135,10 +136,8 @@ template <typename Handler> void TForm1::RunClick(Handler handler) {
     // message goes to the error box and the window goes on taking clicks.
     try {
         handler();
-    } catch (const Exception& error) {
-        ShowErrorBox(this, error.Message());
     } catch (const std::exception& error) {
-        ShowErrorBox(this, error.what());
+        ShowErrorBox(this, frame::FailureMessage(error));
     }
 }
 

@@ -342,12 +342,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CommandFrameTest, InputsBeyondThe32BitCountsAreRefusedBeforeTheyAreRead) {
     WriteFile(dir.File("huge"), {});
     // Sparse files: their size is what counts, none of it is read.
-    const std::vector<std::pair<Group, std::int64_t>> cases{
-        {Group::Map, std::int64_t{1} << 31},
-        {Group::Data, std::int64_t{1} << 31},
-        {Group::Data, 2'140'000'000}, // fits, but its largest packed size does not
+    struct Case {
+        Group group;
+        std::int64_t size;
+        const char* message;
     };
-    for (const auto& [group, size] : cases) {
+    const Case cases[]{
+        {Group::Map, std::int64_t{1} << 31, kMapInputTooLargeMessage},
+        {Group::Data, std::int64_t{1} << 31, kDataInputTooLargeMessage},
+        // Fits a 32-bit count, but its largest packed size does not.
+        {Group::Data, kMaxDataInputSize + 1, kDataInputTooLargeMessage},
+    };
+    for (const auto& [group, size, message] : cases) {
         std::filesystem::resize_file(dir.File("huge"), 0);
         std::filesystem::resize_file(dir.File("huge"), static_cast<std::uintmax_t>(size));
         ui.input = dir.File("huge");
@@ -356,7 +362,7 @@ TEST_F(CommandFrameTest, InputsBeyondThe32BitCountsAreRefusedBeforeTheyAreRead) 
             frame.Compress(group);
             ADD_FAILURE() << "accepted " << size << " bytes";
         } catch (const ELimitError& error) {
-            EXPECT_STREQ(error.what(), kInputTooLargeMessage);
+            EXPECT_STREQ(error.what(), message);
         }
         EXPECT_TRUE(frame.InBuffer().empty());
         EXPECT_FALSE(std::filesystem::exists(dir.File("out")));

@@ -1,5 +1,6 @@
 // The error box: every button shows a command's failure in it, with the full
 // stop rule, and the window carries on.
+#include <new>
 #include <stdexcept>
 
 #include "GuiTestSupport.h"
@@ -20,7 +21,10 @@ TEST_F(ErrorBox, ShowsWhatEscapesAnyButtonsCommandAndTheWindowCarriesOn) {
         {std::make_exception_ptr(Exception("Размер архива")), "Размер архива."},
         {std::make_exception_ptr(Exception("")), ""},
         {std::make_exception_ptr(Exception("ends in a quote \"")), "ends in a quote \""},
-        {std::make_exception_ptr(std::length_error("output too short")), "output too short."},
+        // No text of the C++ library reaches the box.
+        {std::make_exception_ptr(std::bad_alloc()), "Out of memory."},
+        {std::make_exception_ptr(std::length_error("vector::_M_default_append")), "Out of memory."},
+        {std::make_exception_ptr(std::runtime_error("basic_string::_M_create")), "Internal error."},
     };
     QPushButton* const buttons[] = {form.Button3, form.Button4, form.Button1, form.Button2};
     int i = 0;

@@ -1,0 +1,25 @@
+#include "frame/EntryErrors.h"
+
+#include <utility>
+
+namespace velmor::frame {
+
+EntryRefusal::EntryRefusal(Entry entry, std::string text, std::optional<EntryRange> allowed)
+    : entry_(entry), text_(std::move(text)), allowed_(allowed) {}
+
+EntryRefusal::~EntryRefusal() = default;
+
+EEntryConvertError::EEntryConvertError(const EConvertError& error, Entry entry, std::string text)
+    : EConvertError(error), EntryRefusal(entry, std::move(text), std::nullopt) {}
+
+EEntryRangeError::EEntryRangeError(std::string message, Entry entry, std::string text, EntryRange allowed)
+    : ERangeError(std::move(message)), EntryRefusal(entry, std::move(text), allowed) {}
+
+EEntryLimitError::EEntryLimitError(std::string message, Entry entry, std::string text, EntryRange allowed)
+    : ELimitError(std::move(message)), EntryRefusal(entry, std::move(text), allowed) {}
+
+const EntryRefusal* AsEntryRefusal(const std::exception& error) noexcept {
+    return dynamic_cast<const EntryRefusal*>(&error);
+}
+
+} // namespace velmor::frame
