@@ -1,18 +1,29 @@
 #include "cli/Arguments.h"
 
 #include <iostream>
+#include <memory>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 namespace velmor::cli {
 
-const char* const kUsageText =
-    "usage: velmor-rle compress   [--map] INPUT OUTPUT\n"
-    "       velmor-rle compress   [--map] INPUT --into FILE --offset N [--size N] [--force]\n"
-    "       velmor-rle decompress [--map] [--offset N] [--size N] [--append] [--quiet] INPUT [OUTPUT]\n"
-    "       velmor-rle --help | --version\n";
-
 namespace {
+
+// The synopsis, one line per form, each with the command it belongs to
+// (none for the program's own options).
+struct SynopsisLine {
+    const char* command;
+    const char* line;
+};
+
+const SynopsisLine kSynopsis[] = {
+    {"compress", "compress [--map] INPUT OUTPUT"},
+    {"compress", "compress [--map] INPUT --into FILE --offset N [--size N] [--force]"},
+    {"decompress", "decompress [--map] [--offset N] [--size N] [--append] [--quiet] INPUT [OUTPUT]"},
+    {"help", "help [COMMAND]"},
+    {"", "--help | --version"},
+};
 
 const char* const kDescription =
     "VELMOR RLE CODEC on the command line: packs and unpacks data (byte packets) and maps\n"
@@ -26,6 +37,45 @@ const char* const kFooter =
     "\"-\" as INPUT reads standard input; \"-\" as OUTPUT writes standard output.\n"
     "Exit status: 0 success, 1 failure, 2 usage mistake.";
 
+const char* const kVersionText = "velmor-rle (VELMOR RLE CODEC) " VELMOR_VERSION "\n"
+                                 "Copyright (c) 2026 The VELMOR RLE CODEC developers.\n"
+                                 "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                                 "This is free software: you are free to change and redistribute it.\n"
+                                 "There is NO WARRANTY, to the extent permitted by law.";
+
+// The synopsis lines of command, or all of them for the program itself: the
+// first after "Usage:", the others after "or:".
+std::string Synopsis(const std::string& command) {
+    std::string text;
+    for (const SynopsisLine& line : kSynopsis) {
+        if (!command.empty() && command != line.command) continue;
+        text += text.empty() ? "Usage: " : "  or:  ";
+        text += std::string("velmor-rle ") + line.line + "\n";
+    }
+    return text;
+}
+
+// Help texts that begin with the synopsis of the program or of the command,
+// and nothing else as usage.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_usage(const CLI::App* app, std::string) const override {
+        return Synopsis(app->get_parent() == nullptr ? "" : app->get_name());
+    }
+
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+        if (mode == CLI::AppFormatMode::Sub) return make_expanded(app);
+        std::string text = make_usage(app, name) + "\n" + make_description(app) + make_positionals(app) +
+                           make_groups(app, mode) + make_subcommands(app, mode) + "\n" + make_footer(app);
+        if (text.back() != '\n') text += '\n';
+        return text;
+    }
+};
+
+[[noreturn]] void UnknownCommand(const std::string& name) {
+    throw EUsageError("unknown command '" + name + "' (the commands are compress, decompress and help)");
+}
+
 // Adds the options that hold an N; CLI11 takes the text as it is, so that the
 // frame converts it exactly as it converts the window's entries.
 CLI::Option* AddNumberOption(CLI::App& app, const std::string& name, std::string& text,
@@ -35,11 +85,15 @@ CLI::Option* AddNumberOption(CLI::App& app, const std::string& name, std::string
 
 } // namespace
 
+std::string UsageText() { return Synopsis(""); }
+
 std::optional<Options> ParseArguments(int argc, const char* const* argv) {
-    CLI::App app{std::string(kDescription) + "\n\n" + kUsageText, "velmor-rle"};
+    CLI::App app{kDescription, "velmor-rle"};
+    app.formatter(std::make_shared<HelpFormatter>());
     app.footer(kFooter);
-    app.set_version_flag("--version", "velmor-rle " VELMOR_VERSION, "Print the version and exit");
-    app.require_subcommand(1);
+    app.set_version_flag("--version", kVersionText, "Print the version and exit");
+    // At most one command; a missing or unknown one is told apart below.
+    app.require_subcommand(0, 1);
 
     Options options;
     std::string sizeText;
@@ -81,6 +135,17 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
     CLI::Option* decompressOutput = decompress->add_option(
         "OUTPUT", output, "File to write, or - for standard output; without it only the report is given");
 
+    std::string helpTopic;
+    CLI::App* help = app.add_subcommand("help", "Print this help, or the help of COMMAND");
+    help->add_option("COMMAND", helpTopic, "compress, decompress or help");
+
+    for (CLI::App* command : {compress, decompress, help}) {
+        command->group("Commands");
+        command->allow_extras(false);
+    }
+    // Words that are no command are collected, to be named as unknown.
+    app.allow_extras();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -88,6 +153,26 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
         return std::nullopt;
     } catch (const CLI::ParseError& e) {
         throw EUsageError(e.what());
+    }
+
+    if (const std::vector<std::string> extras = app.remaining(); !extras.empty()) {
+        const std::string& word = extras.front();
+        if (!word.empty() && word[0] == '-') throw EUsageError("unknown option '" + word + "'");
+        UnknownCommand(word);
+    }
+    if (help->parsed()) {
+        if (helpTopic.empty()) {
+            std::cout << app.get_formatter()->make_help(&app, "velmor-rle", CLI::AppFormatMode::Normal);
+        } else {
+            const auto commands =
+                app.get_subcommands([&](const CLI::App* c) { return c->get_name() == helpTopic; });
+            if (commands.empty()) UnknownCommand(helpTopic);
+            std::cout << commands.front()->help("velmor-rle");
+        }
+        return std::nullopt;
+    }
+    if (!compress->parsed() && !decompress->parsed()) {
+        throw EUsageError("a command is required: compress, decompress or help");
     }
 
     CLI::Option* outputOption = nullptr;

@@ -18,11 +18,12 @@ public:
 
 inline constexpr int kUsageExitCode = 2;
 
-// The synopsis lines printed after a usage mistake.
-extern const char* const kUsageText;
+// The synopsis lines, printed after a usage mistake and at the top of the help.
+std::string UsageText();
 
-// Parses the arguments. Returns nothing when --help or --version has been
-// answered (printed to standard output); throws EUsageError on a mistake.
+// Parses the arguments. Returns nothing when --help, help [COMMAND] or
+// --version has been answered (printed to standard output); throws
+// EUsageError on a mistake.
 std::optional<Options> ParseArguments(int argc, const char* const* argv);
 
 } // namespace velmor::cli

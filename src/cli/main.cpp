@@ -7,9 +7,9 @@
 
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/FailureText.h"
 #include "cli/Reinsert.h"
 #include "frame/ErrorText.h"
-#include "velmor/Errors.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kFailureExitCode = 1;
 
-void PrintError(const std::string& message) {
-    const std::string line = "velmor-rle: " + velmor::frame::ShownErrorMessage(message) + "\n";
+void PrintError(const std::string& text) {
+    const std::string line = "velmor-rle: " + text + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
@@ -49,14 +49,11 @@ int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
     } catch (const velmor::cli::EUsageError& e) {
-        PrintError(e.Message());
-        std::fputs(velmor::cli::kUsageText, stderr);
+        PrintError(velmor::frame::ShownErrorMessage(e.Message()));
+        std::fputs(velmor::cli::UsageText().c_str(), stderr);
         return velmor::cli::kUsageExitCode;
-    } catch (const velmor::Exception& e) {
-        PrintError(e.Message());
-        return kFailureExitCode;
     } catch (const std::exception& e) {
-        PrintError(e.what());
+        PrintError(velmor::cli::FailureText(e));
         return kFailureExitCode;
     }
 }

@@ -36,7 +36,7 @@ TEST_P(ToolCommandCase, GivesTheTablesOutputReportOrMessage) {
 
     if (!c.error.empty()) {
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, ToolErrorLine(c.error));
+        EXPECT_EQ(run.err, "velmor-rle: " + c.toolError + "\n");
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(std::filesystem::exists(output));
         return;

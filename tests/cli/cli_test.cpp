@@ -46,13 +46,30 @@ protected:
 TEST_F(Tool, VersionAndHelpGoToStandardOutput) {
     const ToolRun version = RunTool({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "velmor-rle 1.0.0.1\n");
+    EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "velmor-rle (VELMOR RLE CODEC) 1.0.0.1");
+    EXPECT_NE(version.out.find("\nLicense MIT"), std::string::npos);
 
     const ToolRun help = RunTool({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("compress"), std::string::npos);
-    EXPECT_NE(help.out.find("--offset=-$10"), std::string::npos);
     EXPECT_EQ(help.err, "");
+    // One usage block, at the top, with every form of the command line.
+    EXPECT_EQ(help.out.rfind("Usage: velmor-rle compress [--map] INPUT OUTPUT\n", 0), 0U) << help.out;
+    EXPECT_EQ(help.out.find("Usage:", 1), std::string::npos) << help.out;
+    for (const char* text :
+         {"or:  velmor-rle decompress", "or:  velmor-rle help [COMMAND]", "--offset=-$10"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    }
+    // "help" gives the same text; "help COMMAND" and "COMMAND --help" the command's own.
+    EXPECT_EQ(RunTool({"help"}).out, help.out);
+    for (const char* command : {"compress", "decompress", "help"}) {
+        SCOPED_TRACE(command);
+        const ToolRun topic = RunTool({"help", command});
+        EXPECT_EQ(topic.exitCode, 0);
+        EXPECT_EQ(topic.out.rfind(std::string("Usage: velmor-rle ") + command, 0), 0U) << topic.out;
+        EXPECT_EQ(topic.out.back(), '\n');
+        EXPECT_EQ(RunTool({command, "--help"}).out, topic.out);
+    }
+    EXPECT_NE(RunTool({"help", "compress"}).out.find("--into FILE"), std::string::npos);
 }
 
 TEST_F(Tool, UsageMistakesPrintTheUsageAndExitWith2) {
@@ -76,10 +93,30 @@ TEST_F(Tool, UsageMistakesPrintTheUsageAndExitWith2) {
         const ToolRun run = RunTool(args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.err.rfind("velmor-rle: ", 0), 0U) << run.err;
-        EXPECT_NE(run.err.find("usage: velmor-rle compress"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("\nUsage: velmor-rle compress"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(fs::exists(outFile));
     }
+}
+
+TEST_F(Tool, MistakesInTheCommandWordAreNamed) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "a command is required: compress, decompress or help."},
+        {{"frobnicate"}, "unknown command 'frobnicate' (the commands are compress, decompress and help)"},
+        {{"frobnicate", "compress", blockFile, outFile},
+         "unknown command 'frobnicate' (the commands are compress, decompress and help)"},
+        {{"help", "frobnicate"},
+         "unknown command 'frobnicate' (the commands are compress, decompress and help)"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "velmor-rle: " + message);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(outFile));
 }
 
 TEST_F(Tool, FileFailuresShowTheWindowsMessageAndExitWith1) {
@@ -117,11 +154,13 @@ TEST_F(Tool, EntriesJoinedWithEqualsSignTakeEverySyntax) {
 
     // A value beginning with "-" is the option's value, not an option: it
     // reaches the frame, which refuses a negative Offset.
-    for (const std::vector<std::string>& offset :
-         {std::vector<std::string>{"--offset=-$10"}, {"--offset=-16"}, {"--offset", "-0x10"}}) {
+    const std::pair<std::vector<std::string>, std::string> negatives[] = {
+        {{"--offset=-$10"}, "-$10"}, {{"--offset=-16"}, "-16"}, {{"--offset", "-0x10"}, "-0x10"}};
+    for (const auto& [offset, text] : negatives) {
         const ToolRun negative = RunTool(Args({"decompress", "--size", "1"}, Args(offset, {blockFile})));
         EXPECT_EQ(negative.exitCode, 1);
-        EXPECT_EQ(negative.err, "velmor-rle: Range check error.\n");
+        EXPECT_EQ(negative.err, "velmor-rle: --offset " + text +
+                                    ": Range check error. Allowed range: 0 to 549, the size of the file.\n");
     }
 }
 

@@ -139,7 +139,8 @@ TEST_F(Reinsert, OffsetOutsideTheFileFailsEvenWithForce) {
         const ToolRun run =
             RunTool({"compress", edited, "--into", file, "--offset", offset, "--size", "200", "--force"});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, "velmor-rle: Range check error.\n");
+        EXPECT_EQ(run.err, "velmor-rle: --offset " + std::string(offset) +
+                               ": Range check error. Allowed range: 0 to 659, the size of the file.\n");
         EXPECT_EQ(ReadFile(file), original);
     }
 }

@@ -23,11 +23,12 @@ struct CommandCase {
     CaseCommand command = CaseCommand::Compress;
     CaseGroup group = CaseGroup::Data;
     Bytes input;
-    std::string offsetText; // decompress: the Offset entry, as typed
-    std::string sizeText;   // decompress: the Size entry, as typed
-    Bytes output;           // the bytes of a new output file
-    std::string report;     // decompress: the report text (UTF-8, CR LF between the lines)
-    std::string error;      // when not empty the command fails with this message and writes nothing
+    std::string offsetText;     // decompress: the Offset entry, as typed
+    std::string sizeText;       // decompress: the Size entry, as typed
+    Bytes output;               // the bytes of a new output file
+    std::string report;         // decompress: the report text (UTF-8, CR LF between the lines)
+    std::string error;          // when not empty the command fails with this message and writes nothing
+    std::string toolError = ""; // what velmor-rle prints for that failure after "velmor-rle: "
 };
 
 // Test names show the case's name, not its bytes.
@@ -206,85 +207,52 @@ inline const std::vector<CommandCase>& CommandCases() {
                      Concat({columnNumberedPacked, {0xAA, 0xAA}}), "0", "2250",
                      Concat({columnNumbered, Repeat(0, 10)}), ReportText(282, "000000", "000119"), ""});
 
-        // Failures: the message the command ends with; nothing is written.
-        t.push_back({"FailBadOffsetText",
-                     C::Decompress,
-                     G::Data,
-                     file1F0,
-                     "1F0",
-                     "162",
-                     {},
-                     "",
-                     "'1F0' is not a valid integer value"});
-        t.push_back({"FailBothBadNamesOffset",
-                     C::Decompress,
-                     G::Data,
-                     file1F0,
-                     "zz",
-                     "yy",
-                     {},
-                     "",
-                     "'zz' is not a valid integer value"});
-        t.push_back({"FailBadSizeText",
-                     C::Decompress,
-                     G::Data,
-                     file1F0,
-                     "0",
-                     "496 ",
-                     {},
-                     "",
-                     "'496 ' is not a valid integer value"});
-        t.push_back({"FailNegativeOffset",
-                     C::Decompress,
-                     G::Data,
-                     file1F0,
-                     "-$10",
-                     "1",
-                     {},
-                     "",
-                     "Range check error"});
-        t.push_back(
-            {"FailNegativeSize", C::Decompress, G::Data, file1F0, "0", "-1", {}, "", "Range check error"});
-        t.push_back({"FailSizeAbove65535",
-                     C::Decompress,
-                     G::Data,
-                     file1F0,
-                     "0",
-                     "65536",
-                     {},
-                     "",
-                     "Range check error"});
-        t.push_back({"FailOffsetBeyondEnd",
-                     C::Decompress,
-                     G::Data,
-                     {1, 2, 3, 4},
-                     "5",
-                     "1",
-                     {},
-                     "",
-                     "Range check error"});
-        t.push_back(
-            {"FailDataBlockCutShort", C::Decompress, G::Data, {0x05, 1, 2}, "0", "6", {}, "", kOverrunText});
-        t.push_back(
-            {"FailMapCutShort", C::Decompress, G::Map, Repeat(0xFF, 100), "0", "2240", {}, "", kOverrunText});
-        t.push_back({"FailMapFileTooShort",
-                     C::Compress,
-                     G::Map,
-                     Repeat(0, 2238),
-                     "",
-                     "",
-                     {},
-                     "",
-                     "Файл карты должен содержать не меньше 2240 байт."});
-        t.push_back({"FailMapSizeTooSmall",
-                     C::Decompress,
-                     G::Map,
-                     zerosPacked,
-                     "0",
-                     "2238",
-                     {},
-                     "",
-                     "Размер карты должен быть не меньше 2240 байт."});
+        // Failures: the message the command ends with, and the line that
+        // velmor-rle prints for it (after "velmor-rle: "); nothing is written.
+        const auto fail = [&t](const char* name, C command, G group, Bytes input, const char* offset,
+                               const char* size, const std::string& error, const std::string& toolError) {
+            t.push_back({name, command, group, std::move(input), offset, size, {}, "", error, toolError});
+        };
+        const std::string range = "Range check error";
+        const std::string overrunTool =
+            kOverrunText + " (Out of bounds: the packed block ends before everything is unpacked. It is cut "
+                           "short by the end of the file or by the 16383 bytes read from the offset, or no "
+                           "block of that size lies there.)";
+        const std::string mapSize = "Размер карты должен быть не меньше 2240 байт.";
+        fail("FailBadOffsetText", C::Decompress, G::Data, file1F0, "1F0", "162",
+             "'1F0' is not a valid integer value", "--offset: '1F0' is not a valid integer value.");
+        fail("FailBothBadNamesOffset", C::Decompress, G::Data, file1F0, "zz", "yy",
+             "'zz' is not a valid integer value", "--offset: 'zz' is not a valid integer value.");
+        fail("FailBadSizeText", C::Decompress, G::Data, file1F0, "0", "496 ",
+             "'496 ' is not a valid integer value", "--size: '496 ' is not a valid integer value.");
+        fail("FailNegativeOffset", C::Decompress, G::Data, file1F0, "-$10", "1", range,
+             "--offset -$10: Range check error. Allowed range: 0 to 549, the size of the file.");
+        fail("FailNegativeSize", C::Decompress, G::Data, file1F0, "0", "-1", range,
+             "--size -1: Range check error. Allowed range: 0 to 65535.");
+        fail("FailSizeAbove65535", C::Decompress, G::Data, file1F0, "0", "65536", range,
+             "--size 65536: Range check error. Allowed range: 0 to 65535.");
+        fail("FailOffsetBeyondEnd", C::Decompress, G::Data, {1, 2, 3, 4}, "5", "1", range,
+             "--offset 5: Range check error. Allowed range: 0 to 4, the size of the file.");
+        // The Offset is checked when the file is positioned, before the Size
+        // when the output is sized.
+        fail("FailOffsetBeyondEndBeforeMapSize", C::Decompress, G::Map, {1, 2, 3, 4}, "5", "100", range,
+             "--offset 5: Range check error. Allowed range: 0 to 4, the size of the file.");
+        fail("FailNegativeOffsetBeforeSize", C::Decompress, G::Data, {1, 2, 3, 4}, "-1", "-1", range,
+             "--offset -1: Range check error. Allowed range: 0 to 4, the size of the file.");
+        fail("FailDataBlockCutShort", C::Decompress, G::Data, {0x05, 1, 2}, "0", "6", kOverrunText,
+             overrunTool);
+        fail("FailMapCutShort", C::Decompress, G::Map, Repeat(0xFF, 100), "0", "2240", kOverrunText,
+             overrunTool);
+        fail("FailMapFileTooShort", C::Compress, G::Map, Repeat(0, 2238), "", "",
+             "Файл карты должен содержать не меньше 2240 байт.",
+             "Файл карты должен содержать не меньше 2240 байт. (A map file must hold at least 2240 bytes: a "
+             "grid of 28 x 40 16-bit words.)");
+        fail(
+            "FailMapSizeTooSmall", C::Decompress, G::Map, zerosPacked, "0", "2238", mapSize,
+            "--size 2238: " + mapSize +
+                " (A map's size must be at least 2240 bytes: its whole grid.) Allowed range: 2240 to 65535.");
+        fail("FailMapSizeNegative", C::Decompress, G::Map, zerosPacked, "0", "-1", range,
+             "--size -1: Range check error. Allowed range: 2240 to 65535.");
         return t;
     }();
     return cases;
