@@ -76,6 +76,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int top, const char* 
     auto* button = new QPushButton(QString::fromUtf8(caption), parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(40, top, 113, 25);
+    // Enter and Return click the focused button, as Space does. Qt's own rule
+    // has them click only buttons of dialogs.
+    button->setAutoDefault(true);
     return button;
 }
 

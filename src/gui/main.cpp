@@ -6,11 +6,13 @@
 
 #include "AppInfo.h"
 #include "MainWindow.h"
+#include "NoSettings.h"
 #include "QtFrontEnd.h"
 #include "frame/CommandFrame.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    velmor::gui::KeepNoSettings();
     // The display name follows the application name. Set on its own, Qt would
     // add it to the caption of every dialog and box under X11 ("Open — ...").
     QApplication::setApplicationName(QString::fromUtf8(velmor::gui::kAppTitle));

@@ -39,6 +39,24 @@ TEST_F(Buttons, DataGroupPacksAndUnpacksBytePackets) {
     EXPECT_EQ(report.title, "Information");
 }
 
+TEST_F(Buttons, EnterReturnAndSpaceClickTheFocusedButton) {
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (QPushButton* button : {form.Button3, form.Button4, form.Button1, form.Button2}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            SCOPED_TRACE(button->objectName().toStdString() + " key " + std::to_string(key));
+            button->setFocus();
+            // Every command asks for its input first; cancelling ends it.
+            frontEnd.inputs = {Cancel()};
+            QTest::keyClick(button, key);
+            EXPECT_TRUE(frontEnd.inputs.empty()) << "the button was not clicked";
+        }
+    }
+    // Enter in an entry runs no command (the script fails on a question it does not expect).
+    form.eAddress->setFocus();
+    QTest::keyClick(form.eAddress, Qt::Key_Return);
+}
+
 TEST_F(Buttons, MapGroupPacksColumnByColumnAndRestoresTheGrid) {
     const Bytes grid = RowOrderGrid();
     frontEnd.inputs = {File(files.Write("map", grid))};
