@@ -56,7 +56,9 @@ std::string Synopsis(const std::string& command) {
 }
 
 // Help texts that begin with the synopsis of the program or of the command,
-// and nothing else as usage.
+// and nothing else as usage. The program's help lists every command's
+// arguments too, one block a command, so that the man page made from it
+// holds them all.
 class HelpFormatter : public CLI::Formatter {
 public:
     std::string make_usage(const CLI::App* app, std::string) const override {
@@ -66,9 +68,35 @@ public:
     std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
         if (mode == CLI::AppFormatMode::Sub) return make_expanded(app);
         std::string text = make_usage(app, name) + "\n" + make_description(app) + make_positionals(app) +
-                           make_groups(app, mode) + make_subcommands(app, mode) + "\n" + make_footer(app);
+                           make_groups(app, mode);
+        if (app->get_parent() == nullptr) {
+            text += make_subcommands(app, CLI::AppFormatMode::Normal);
+            for (const CLI::App* command : app->get_subcommands({}))
+                text += make_expanded(command);
+        }
+        text += "\n" + make_footer(app);
         if (text.back() != '\n') text += '\n';
         return text;
+    }
+
+    // A command's arguments under the heading "Arguments of COMMAND:".
+    std::string make_expanded(const CLI::App* command) const override {
+        std::string text = "\nArguments of " + command->get_name() + ":\n";
+        for (const CLI::Option* option :
+             command->get_options([](const CLI::Option* o) { return o->get_positional(); }))
+            text += make_option(option, true);
+        for (const CLI::Option* option : command->get_options([command](const CLI::Option* o) {
+                 return o->nonpositional() && o != command->get_help_ptr();
+             }))
+            text += make_option(option, false);
+        return text;
+    }
+
+    // After an option's name only the kind of value it takes (N, FILE); the
+    // descriptions say what each needs.
+    std::string make_option_opts(const CLI::Option* option) const override {
+        if (option->get_positional() || option->get_type_size() == 0) return {};
+        return " " + option->get_type_name();
     }
 };
 

@@ -4,6 +4,9 @@
 #   WORK_DIR       a folder for the prefix and the consumer's build (emptied)
 #   SOURCE_DIR     the consumer project
 #   LIBDIR         the library folder below the prefix (CMAKE_INSTALL_LIBDIR)
+#   DOCDIR         the documentation folder below the prefix, for the licence
+#   MANDIR         the man page folder below the prefix; empty when the build
+#                  makes no man page
 #   GENERATOR, CXX_COMPILER, BUILD_TYPE, CXX_FLAGS, LINKER_FLAGS
 #                  as the project was built, so that the consumer links with
 #                  the same runtime (the sanitizers of a test build)
@@ -37,6 +40,24 @@ endforeach()
 file(GLOB library ${prefix}/${LIBDIR}/*velmor-core*)
 if(NOT library)
   message(FATAL_ERROR "not installed: the library in ${LIBDIR}")
+endif()
+
+# The licence and the man page go with the programs.
+if(NOT EXISTS ${prefix}/${DOCDIR}/LICENSE)
+  message(FATAL_ERROR "not installed: ${DOCDIR}/LICENSE")
+endif()
+if(MANDIR)
+  set(man_page ${prefix}/${MANDIR}/man1/velmor-rle.1)
+  if(NOT EXISTS ${man_page})
+    message(FATAL_ERROR "not installed: ${MANDIR}/man1/velmor-rle.1")
+  endif()
+  file(READ ${man_page} man_text)
+  foreach(expected ".SH SYNOPSIS" "--into FILE" "Arguments of decompress" ".SH EXAMPLES")
+    string(FIND "${man_text}" "${expected}" found)
+    if(found EQUAL -1)
+      message(FATAL_ERROR "the man page lacks \"${expected}\"")
+    endif()
+  endforeach()
 endif()
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${consumer_build} -G ${GENERATOR}
