@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CaseNames.h"
 #include "CommandCases.h"
 #include "ToolProcess.h"
 
@@ -49,8 +50,7 @@ TEST_P(ToolCommandCase, GivesTheTablesOutputReportOrMessage) {
     EXPECT_EQ(run.out, c.command == CaseCommand::Decompress ? c.report + "\n" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ToolCommandCase, ::testing::ValuesIn(CommandCases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, ToolCommandCase, ::testing::ValuesIn(CommandCases()), ByCaseName());
 
 } // namespace
 } // namespace velmor::testing

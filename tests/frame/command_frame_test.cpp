@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ByteBuilders.h"
+#include "CaseNames.h"
 #include "ScriptedFrontEnd.h"
 #include "TempDir.h"
 #include "frame/CommandFrame.h"
@@ -337,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"FullDiskCompress", Group::Data, true,
                 [](const TempDir&, ScriptedFrontEnd& u) { u.output = "/dev/full"; },
                 Fixed("Stream write error")}),
-    [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+    velmor::testing::ByCaseName());
 
 TEST_F(CommandFrameTest, InputsBeyondThe32BitCountsAreRefusedBeforeTheyAreRead) {
     WriteFile(dir.File("huge"), {});

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "CaseNames.h"
 #include "frame/Entries.h"
 #include "velmor/Errors.h"
 
@@ -14,22 +15,23 @@ struct Good {
     std::int32_t value;
 };
 
-class StrToIntGood : public testing::TestWithParam<Good> {};
+class StrToIntGood : public ::testing::TestWithParam<Good> {};
 
 TEST_P(StrToIntGood, GivesTheNumber) { EXPECT_EQ(StrToInt(GetParam().text), GetParam().value); }
 
 INSTANTIATE_TEST_SUITE_P(EntryTexts, StrToIntGood,
-                         testing::Values(Good{"$1F0", 496}, Good{"0x1F0", 496}, Good{"X1F0", 496},
-                                         Good{"x1f0", 496}, Good{"0X1f0", 496}, Good{"496", 496},
-                                         Good{"  496", 496}, Good{"+496", 496}, Good{"00496", 496},
-                                         Good{"0", 0}, Good{"-0", 0}, Good{"$0", 0}, Good{"$1", 1},
-                                         Good{"-$10", -16}, Good{"+$10", 16}, Good{"$FFFFFFFF", -1},
-                                         Good{"$00000000FFFFFFFF", -1}, Good{"$7FFFFFFF", 2147483647},
-                                         Good{"$80000000", INT32_MIN}, Good{"-$80000000", INT32_MIN},
-                                         Good{"-2147483648", INT32_MIN}, Good{"2147483647", INT32_MAX},
-                                         Good{"000000000000000000042", 42}));
+                         ::testing::Values(Good{"$1F0", 496}, Good{"0x1F0", 496}, Good{"X1F0", 496},
+                                           Good{"x1f0", 496}, Good{"0X1f0", 496}, Good{"496", 496},
+                                           Good{"  496", 496}, Good{"+496", 496}, Good{"00496", 496},
+                                           Good{"0", 0}, Good{"-0", 0}, Good{"$0", 0}, Good{"$1", 1},
+                                           Good{"-$10", -16}, Good{"+$10", 16}, Good{"$FFFFFFFF", -1},
+                                           Good{"$00000000FFFFFFFF", -1}, Good{"$7FFFFFFF", 2147483647},
+                                           Good{"$80000000", INT32_MIN}, Good{"-$80000000", INT32_MIN},
+                                           Good{"-2147483648", INT32_MIN}, Good{"2147483647", INT32_MAX},
+                                           Good{"000000000000000000042", 42}),
+                         velmor::testing::ByText());
 
-class StrToIntBad : public testing::TestWithParam<const char*> {};
+class StrToIntBad : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StrToIntBad, RaisesWithTheTextAsTyped) {
     const std::string text = GetParam();
@@ -42,9 +44,10 @@ TEST_P(StrToIntBad, RaisesWithTheTextAsTyped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EntryTexts, StrToIntBad,
-                         testing::Values("", " ", "$", "0x", "x", "-", "+", "1F0", "496 ", "$ 1F0", "--5",
-                                         "+-5", "2147483648", "-2147483649", "$100000000", "\t496", "4 96",
-                                         "$1G", "0x-5", "-$", "12345678901234567890", "٣"));
+                         ::testing::Values("", " ", "$", "0x", "x", "-", "+", "1F0", "496 ", "$ 1F0", "--5",
+                                           "+-5", "2147483648", "-2147483649", "$100000000", "\t496", "4 96",
+                                           "$1G", "0x-5", "-$", "12345678901234567890", "٣"),
+                         velmor::testing::ByText());
 
 TEST(IntToHex, PadsToSixDigitsAndKeepsLongerValues) {
     EXPECT_EQ(IntToHex(0, 6), "000000");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frame/Entries.h"
 #include "frame/Report.h"
 
 namespace velmor::frame {
@@ -30,7 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{1, 16'777'216, "Размер архива - 1 байт\r\nАрхив находятся в интервале - $1000000 - $1000000"},
         Case{280, 0, "Размер архива - 280 байт\r\nАрхив находятся в интервале - $000000 - $000117"},
         Case{65535, 0x7FFFFFFF,
-             "Размер архива - 65535 байт\r\nАрхив находятся в интервале - $7FFFFFFF - $8000FFFD"}));
+             "Размер архива - 65535 байт\r\nАрхив находятся в интервале - $7FFFFFFF - $8000FFFD"}),
+    [](const testing::TestParamInfo<Case>& info) {
+        return std::to_string(info.param.packed) + "BytesAt" + IntToHex(info.param.offset, 1);
+    });
 
 TEST(ReportText, TakesOnlyTheLowHalfOfThePair) {
     EXPECT_EQ(MakeReport(MakeResultPair(500, 3), 0).text, MakeReport(MakeResultPair(0, 3), 0).text);

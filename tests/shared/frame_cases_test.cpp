@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "CaseNames.h"
 #include "CommandCases.h"
 #include "ScriptedFrontEnd.h"
 #include "frame/CommandFrame.h"
@@ -60,8 +61,7 @@ TEST_P(FrameCommandCase, GivesTheTablesOutputReportOrMessage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FrameCommandCase, ::testing::ValuesIn(CommandCases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, FrameCommandCase, ::testing::ValuesIn(CommandCases()), ByCaseName());
 
 } // namespace
 } // namespace velmor::testing
