@@ -6,9 +6,8 @@ class QLineEdit;
 
 namespace velmor::gui {
 
-// On Windows: loads the US English keyboard layout (input locale 0409) and
-// makes it the active layout of the user-interface thread; a failure is
-// ignored. Elsewhere: asks the input method for Latin input on both entries.
+// There is no per-thread keyboard layout to switch under Qt's platforms
+// here; the input method is asked for Latin input on both entries instead.
 void RequestLatinInput(QLineEdit& offsetEntry, QLineEdit& sizeEntry);
 
 } // namespace velmor::gui

@@ -59,7 +59,6 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, int top, const char* cap
     auto* group = new QGroupBox(QString::fromUtf8(caption), parent);
     group->setObjectName(QString::fromLatin1(name));
     group->setGeometry(32, top, 185, 89);
-#ifndef _WIN32
     // The buttons stand 16 pixels below the group's top, inside a frame whose
     // line runs through the middle of the caption, as Windows draws it. Qt's
     // own styles draw the frame below the caption, across the upper button,
@@ -68,7 +67,6 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, int top, const char* cap
         QStringLiteral("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
                        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
                        " left: 6px; padding: 0 2px; }"));
-#endif
     return group;
 }
 

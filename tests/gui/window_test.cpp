@@ -98,14 +98,12 @@ TEST_F(WindowLayout, ResizingKeepsControlsInPlace) {
     }
 }
 
-#ifndef _WIN32
 TEST_F(WindowLayout, EntriesAskForLatinInput) {
     for (const QLineEdit* entry : {form.eAddress, form.input_size}) {
         EXPECT_TRUE(entry->inputMethodHints().testFlag(Qt::ImhLatinOnly));
         EXPECT_TRUE(entry->inputMethodHints().testFlag(Qt::ImhNoPredictiveText));
     }
 }
-#endif
 
 TEST_F(WindowLayout, EntriesTakeLongTexts) {
     const QString longText(100'000, QLatin1Char('7'));

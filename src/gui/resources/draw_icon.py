@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the program's icon: a dark-blue tile with four rows of runs, the
 runs of one colour standing for repeated bytes. Writes the PNG that the
-window and the desktop entry use and the .ico of Windows builds.
+Qt window and the desktop entry use and the .ico of the Windows window
+(src/win32/resources).
 
     python3 draw_icon.py   (in this folder; needs only the standard library)
 """
@@ -94,5 +95,5 @@ def ico(images):
 if __name__ == "__main__":
     with open("velmor-rle-codec.png", "wb") as f:
         f.write(render(128))
-    with open("velmor-rle-codec.ico", "wb") as f:
+    with open("../../win32/resources/velmor-rle-codec.ico", "wb") as f:
         f.write(ico([(s, render(s)) for s in (16, 32, 48, 64)]))

@@ -4,8 +4,8 @@
 
 namespace velmor::gui {
 
-// There is no per-thread keyboard layout to switch here; the input-method
-// hints ask an on-screen keyboard or input method for Latin text instead.
+// The input-method hints ask an on-screen keyboard or input method for Latin
+// text.
 void RequestLatinInput(QLineEdit& offsetEntry, QLineEdit& sizeEntry) {
     const Qt::InputMethodHints hints = Qt::ImhLatinOnly | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText;
     for (QLineEdit* entry : {&offsetEntry, &sizeEntry})

@@ -1,0 +1,287 @@
+#include "MainWindow.h"
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "AppInfo.h"
+#include "ErrorBox.h"
+#include "KeyboardLayout.h"
+#include "velmor/Errors.h"
+
+namespace velmor::win32 {
+
+namespace {
+
+constexpr const wchar_t* kWindowClass = L"TForm1";
+
+// The window's font as designed: "MS Sans Serif", 11 pixels high (8 points at
+// 96 pixels per inch), default character set.
+HFONT CreateDesignFont() {
+    return CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+}
+
+// One control of the layout. Positions are in pixels relative to the parent's
+// client area; a button's parent is its group.
+struct ControlDesign {
+    HWND TForm1::*field;
+    const wchar_t* className;
+    ControlId id;
+    HWND TForm1::*group; // the group that holds the control, or none
+    int left;
+    int top;
+    int width;
+    int height;
+    const wchar_t* text;
+    DWORD style;
+    DWORD exStyle;
+};
+
+constexpr DWORD kLabelStyle = SS_LEFT | SS_NOPREFIX;
+constexpr DWORD kEntryStyle = WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
+constexpr DWORD kGroupStyle = BS_GROUPBOX;
+constexpr DWORD kButtonStyle = WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY;
+
+// In creation order, which is also the order of the Tab key: eAddress,
+// Button3, Button4, input_size, Button1, Button2. Labels size themselves to
+// their captions; their width and height here are replaced by the caption's.
+constexpr ControlDesign kLayout[] = {
+    {&TForm1::Label2, L"STATIC", kLabel2, nullptr, 32, 40, 31, 13, L"Offset:", kLabelStyle, 0},
+    {&TForm1::Label1, L"STATIC", kLabel1, nullptr, 32, 72, 23, 13, L"Size:", kLabelStyle, 0},
+    {&TForm1::eAddress, L"EDIT", kEAddress, nullptr, 72, 32, 121, 21, L"$0", kEntryStyle, WS_EX_CLIENTEDGE},
+    {&TForm1::GroupBox1, L"BUTTON", kGroupBox1, nullptr, 32, 112, 185, 89, L"Work with Data", kGroupStyle, 0},
+    {&TForm1::Button3, L"BUTTON", kButton3, &TForm1::GroupBox1, 40, 16, 113, 25, L"Compress", kButtonStyle,
+     0},
+    {&TForm1::Button4, L"BUTTON", kButton4, &TForm1::GroupBox1, 40, 48, 113, 25, L"Decompress", kButtonStyle,
+     0},
+    {&TForm1::input_size, L"EDIT", kInputSize, nullptr, 72, 64, 121, 21, L"$1", kEntryStyle,
+     WS_EX_CLIENTEDGE},
+    {&TForm1::GroupBox2, L"BUTTON", kGroupBox2, nullptr, 32, 216, 185, 89, L"Work with Map", kGroupStyle, 0},
+    {&TForm1::Button1, L"BUTTON", kButton1, &TForm1::GroupBox2, 40, 16, 113, 25, L"Compress", kButtonStyle,
+     0},
+    {&TForm1::Button2, L"BUTTON", kButton2, &TForm1::GroupBox2, 40, 48, 113, 25, L"Decompress", kButtonStyle,
+     0},
+};
+
+// The size of a label's caption in font, as a label that sizes itself to its
+// caption takes it.
+SIZE CaptionSize(HWND label, HFONT font, const wchar_t* caption) {
+    HDC dc = GetDC(label);
+    const HGDIOBJ old = SelectObject(dc, font);
+    RECT rect{0, 0, 0, 0};
+    DrawTextW(dc, caption, -1, &rect, DT_CALCRECT | DT_LEFT | DT_NOPREFIX | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    // The main icon of the program's resources; none in a program without it.
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    // A second window in the same process finds the class registered already.
+    if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        throw Exception("Cannot register the window class");
+}
+
+} // namespace
+
+TForm1::TForm1(HINSTANCE instance) {
+    RegisterWindowClass(instance, &TForm1::WindowProc);
+    font_ = CreateDesignFont();
+    // Resizable, with system menu, minimise and maximise boxes; no menu bar.
+    handle_ = CreateWindowExW(0, kWindowClass, kAppTitle, WS_OVERLAPPEDWINDOW, kOuterGeometry.left,
+                              kOuterGeometry.top, kOuterGeometry.width, kOuterGeometry.height, nullptr,
+                              nullptr, instance, this);
+    if (handle_ == nullptr) {
+        DeleteObject(font_);
+        throw Exception("Cannot create the window");
+    }
+    try {
+        CreateControls(instance);
+    } catch (...) {
+        destroying_ = true;
+        DestroyWindow(handle_);
+        DeleteObject(font_);
+        throw;
+    }
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    destroying_ = true;
+    if (handle_ != nullptr) DestroyWindow(handle_);
+    if (font_ != nullptr) DeleteObject(font_);
+}
+
+void TForm1::CreateControls(HINSTANCE instance) {
+    for (const ControlDesign& design : kLayout) {
+        int left = design.left;
+        int top = design.top;
+        if (design.group != nullptr) {
+            // A button stands at its place inside its group's frame; the
+            // group's client area is its whole rectangle.
+            RECT group;
+            GetWindowRect(this->*design.group, &group);
+            MapWindowPoints(nullptr, handle_, reinterpret_cast<POINT*>(&group), 2);
+            left += group.left;
+            top += group.top;
+        }
+        HWND control = CreateWindowExW(
+            design.exStyle, design.className, design.text, WS_CHILD | WS_VISIBLE | design.style, left, top,
+            design.width, design.height, handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(design.id)),
+            instance, nullptr);
+        if (control == nullptr) throw Exception("Cannot create the window");
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        if (design.className == std::wstring_view(L"STATIC")) {
+            const SIZE size = CaptionSize(control, font_, design.text);
+            SetWindowPos(control, nullptr, 0, 0, size.cx, size.cy,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        if (design.className == std::wstring_view(L"EDIT")) {
+            // The entries take any text of any length; the command reads it
+            // as typed.
+            SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+        }
+        this->*design.field = control;
+    }
+}
+
+void TForm1::Show(int showCommand) {
+    ShowWindow(handle_, showCommand);
+    UpdateWindow(handle_);
+    SetFocus(eAddress);
+}
+
+bool TForm1::PreTranslateMessage(MSG& msg) {
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && IsButton(msg.hwnd)) {
+        SendMessageW(handle_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(msg.hwnd), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(msg.hwnd));
+        return true;
+    }
+    // Tab, Shift+Tab and the arrow keys move the focus among the controls;
+    // Space on a button clicks it.
+    return IsDialogMessageW(handle_, &msg) != FALSE;
+}
+
+void TForm1::Button2Click(HWND Sender) {
+    Commands().Decompress(Sender == Button2 ? frame::Group::Map : frame::Group::Data);
+}
+
+void TForm1::Button1Click(HWND Sender) {
+    Commands().Compress(Sender == Button1 ? frame::Group::Map : frame::Group::Data);
+}
+
+void TForm1::FormCreate() { LoadUsKeyboardLayout(); }
+
+bool TForm1::IsButton(HWND control) const noexcept {
+    return control != nullptr &&
+           (control == Button1 || control == Button2 || control == Button3 || control == Button4);
+}
+
+frame::TCommandFrame& TForm1::Commands() const {
+    if (commands_ == nullptr) throw Exception("No command frame is attached to the window");
+    return *commands_;
+}
+
+template <typename Handler> void TForm1::RunClick(Handler handler) noexcept {
+    // The counterpart of a message loop's default exception handler: the
+    // message goes to the error box and the window goes on taking clicks. No
+    // exception may pass back through the system's window procedure.
+    try {
+        handler();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        try {
+            ShowErrorBox(handle_, FailureMessage(failure));
+        } catch (...) {
+            MessageBoxW(handle_, L"Out of memory.", kAppTitle, MB_OK | MB_ICONERROR);
+        }
+    }
+}
+
+LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        auto* form = static_cast<TForm1*>(create->lpCreateParams);
+        form->handle_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = handle_;
+    switch (message) {
+    case WM_COMMAND: {
+        const auto control = reinterpret_cast<HWND>(lParam);
+        if (!IsButton(control)) break;
+        switch (HIWORD(wParam)) {
+        case BN_CLICKED:
+            if (control == Button3 || control == Button1)
+                RunClick([this, control] { Button1Click(control); });
+            if (control == Button4 || control == Button2)
+                RunClick([this, control] { Button2Click(control); });
+            return 0;
+        case BN_SETFOCUS:
+            // The focused button looks like the default one: Enter clicks it.
+            SendMessageW(control, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+            return 0;
+        case BN_KILLFOCUS:
+            SendMessageW(control, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+            return 0;
+        default:
+            break;
+        }
+        break;
+    }
+    case WM_ACTIVATE:
+        // Back in the window, the focus returns to the control that had it.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus != nullptr && IsChild(handle_, focus)) lastFocus_ = focus;
+        }
+        break;
+    case WM_SETFOCUS:
+        SetFocus(lastFocus_ != nullptr ? lastFocus_ : eAddress);
+        return 0;
+    case WM_DESTROY:
+        // Closing the window ends the program, unless the window goes with
+        // its owner object.
+        if (!destroying_) PostQuitMessage(0);
+        break;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        handle_ = nullptr;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int RunMessageLoop(TForm1& form) {
+    MSG msg;
+    for (;;) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) return static_cast<int>(msg.wParam);
+        if (got == -1) return 1;
+        if (form.PreTranslateMessage(msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+} // namespace velmor::win32

@@ -1,0 +1,65 @@
+#include "ReportClipboard.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "velmor/Errors.h"
+
+namespace velmor::win32 {
+
+namespace {
+
+// Opens the clipboard for owner and closes it again on every way out, a
+// failure included. Opened for no window, EmptyClipboard would leave the
+// clipboard without an owner and SetClipboardData would fail.
+class OpenedClipboard {
+public:
+    explicit OpenedClipboard(HWND owner) {
+        if (!OpenClipboard(owner)) throw Exception("Cannot open clipboard");
+    }
+    ~OpenedClipboard() { CloseClipboard(); }
+    OpenedClipboard(const OpenedClipboard&) = delete;
+    OpenedClipboard& operator=(const OpenedClipboard&) = delete;
+};
+
+// Copies size bytes into a new movable global block and hands it to the open
+// clipboard as format. From then on the block belongs to the clipboard; it is
+// freed here only when a step fails before the handover.
+void PutBlock(UINT format, const void* data, std::size_t size) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (block == nullptr) throw Exception("Out of memory");
+    void* locked = GlobalLock(block);
+    if (locked == nullptr) {
+        GlobalFree(block);
+        throw Exception("Out of memory");
+    }
+    std::memcpy(locked, data, size);
+    GlobalUnlock(block);
+    if (SetClipboardData(format, block) == nullptr) {
+        GlobalFree(block);
+        throw Exception("Cannot set clipboard data");
+    }
+}
+
+} // namespace
+
+void ClearClipboard(HWND owner) {
+    const OpenedClipboard clipboard(owner);
+    EmptyClipboard();
+}
+
+void PutReportOnClipboard(const frame::Report& report, HWND owner) {
+    const OpenedClipboard clipboard(owner);
+    EmptyClipboard();
+
+    std::string text = report.cp1251;
+    text.push_back('\0');
+    PutBlock(CF_TEXT, text.data(), text.size());
+
+    // A 32-bit locale identifier, little-endian as Windows keeps it.
+    const std::uint32_t locale = report.locale;
+    PutBlock(CF_LOCALE, &locale, sizeof locale);
+}
+
+} // namespace velmor::win32
