@@ -23,7 +23,7 @@ packages=(
     libtiff-dev help2man
     clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-    wine64 fonts-wine xvfb xdotool x11-utils
+    wine64 fonts-wine xvfb xdotool x11-utils xclip imagemagick
 )
 
 missing=()
@@ -50,4 +50,9 @@ else
     cmake --preset test >/dev/null
     cmake --build --preset test -j "$jobs"
     ctest --preset test -j "$jobs"
+    # The Windows build, and its window driven under wine on a private Xvfb
+    # display.
+    cmake --preset windows-cross >/dev/null
+    cmake --build --preset windows-cross -j "$jobs"
+    bash tests/win32/window_check.sh build/windows-cross
 fi

@@ -55,6 +55,15 @@ step "Xvfb on $DISPLAY"
 # clipboard between them) shares it.
 "$wineserver" -p
 
+# The window's test program, where the build has one: it needs a display too.
+unit=$build/tests/win32/win32_window_test.exe
+if [[ -f $unit ]]; then
+    step "running the window's test program"
+    "$wine" "$unit" || fail "win32_window_test.exe"
+else
+    step "skipped the window's test program: $build has no tests/win32/win32_window_test.exe"
+fi
+
 # Waits (up to 60 s) until a window whose name matches $1 is visible; prints
 # its id.
 wait_window() {
