@@ -4,7 +4,7 @@
 # through the real Open and Save dialogs (a Cyrillic file name included), the
 # information box, the report on the clipboard as Unicode text, the output
 # file's bytes, and then a bad Offset, whose error box leaves the window
-# working.
+# working: Space and Enter on its focused button click it.
 #   bash tests/win32/window_check.sh BUILD_DIR
 # BUILD_DIR is a Windows build folder (windows-cross); the wine prefix and the
 # screenshots go into BUILD_DIR/window-check.
@@ -67,7 +67,7 @@ fi
 # Waits (up to 60 s) until a window whose name matches $1 is visible; prints
 # its id.
 wait_window() {
-    timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+    { timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null || true; } | head -n 1
 }
 # Waits until no visible window's name matches $1.
 wait_gone() {
@@ -117,16 +117,22 @@ press_in() {
     xdotool windowfocus --sync "$1" 2>/dev/null || true
     xdotool key "$2"
 }
-# Waits for the dialog named $1, types a Windows path into its file name box
-# (which has the focus) and accepts it. Letters beyond ASCII need the slower
-# pace to arrive whole.
+# Waits for the dialog named $1, types the Windows path $2 into its file
+# name box (which has the focus), pastes $3 after it, and accepts the name.
+# Letters beyond ASCII come through the clipboard: xdotool types them by
+# remapping a spare key for a moment, and under load wine reads that key only
+# after it has been mapped back, losing the letter.
 choose_file() {
     local dialog
     dialog=$(wait_window "$1")
     [[ -n $dialog ]] || fail "no dialog '$1'"
     xdotool windowfocus --sync "$dialog"
     xdotool key ctrl+a BackSpace
-    xdotool type --delay 120 "$2"
+    xdotool type --delay 40 "$2"
+    if [[ -n ${3:-} ]]; then
+        printf '%s' "$3" | xclip -selection clipboard -t UTF8_STRING -i
+        xdotool key ctrl+v
+    fi
     xdotool key Return
     wait_gone "$1"
 }
@@ -137,8 +143,7 @@ data=$WINEPREFIX/drive_c/velmor
 rm -rf "$data"
 mkdir -p "$data"
 printf 'JUNK!\x02ABCtail' >"$data/архив.bin"
-input='C:\velmor\архив.bin'
-output='C:\velmor\out.bin'
+folder='C:\velmor\'
 
 step "starting the program"
 "$wine" "$exe" &
@@ -166,8 +171,8 @@ set_entry 132 42 '$5'
 set_entry 132 74 '3'
 click_at 128 172 # Button4, "Decompress" of "Work with Data"
 
-choose_file '^Open$' "$input"
-choose_file '^Save As$' "$output"
+choose_file '^Open$' "$folder" 'архив.bin'
+choose_file '^Save As$' "${folder}out.bin"
 
 box=$(wait_window '^Information$')
 [[ -n $box ]] || fail "no information box"
@@ -199,11 +204,15 @@ shot error
 step "error box shown"
 press_in "$error_box" Return
 wait_gone_id "$error_box"
-click_at 128 172
-dialog=$(wait_window '^Open$')
-[[ -n $dialog ]] || fail "the window takes no clicks after the error box"
-press_in "$dialog" Escape
-wait_gone '^Open$'
+# Back in the window, the focus is on Decompress again, and Space or Enter
+# clicks it.
+for key in space Return; do
+    press_in "$form" "$key"
+    dialog=$(wait_window '^Open$')
+    [[ -n $dialog ]] || fail "$key on the focused Decompress opens no dialog"
+    press_in "$dialog" Escape
+    wait_gone '^Open$'
+done
 step "the window carries on after the error box"
 
 # Alt+F4 closes the window, which ends the program.
