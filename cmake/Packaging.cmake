@@ -1,6 +1,6 @@
 # The Windows release: one ZIP with the two programs, the README and the
 # licence (cpack in the build folder). The library's headers and CMake package
-# stay out of it; they belong to the "Unspecified" install component.
+# stay out of it: they belong to the default install component.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION . COMPONENT Runtime)
 
