@@ -1,7 +1,5 @@
 #include "ErrorBox.h"
 
-#include <new>
-#include <stdexcept>
 
 #include "AppInfo.h"
 #include "WideText.h"
@@ -13,13 +11,8 @@ namespace velmor::win32 {
 std::string FailureMessage(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
-    } catch (const Exception& error) {
-        return error.Message();
-    } catch (const std::bad_alloc&) {
-        return "Out of memory";
-    } catch (const std::length_error&) {
-        // A container asked for more than it can ever hold: memory, too.
-        return "Out of memory";
+    } catch (const std::exception& error) {
+        return frame::FailureMessage(error);
     } catch (...) {
         return "Internal error";
     }
