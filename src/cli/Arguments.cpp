@@ -1,6 +1,7 @@
 #include "cli/Arguments.h"
 
 #include <iostream>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -18,9 +19,11 @@ struct SynopsisLine {
 };
 
 const SynopsisLine kSynopsis[] = {
-    {"compress", "compress [--map] INPUT OUTPUT"},
-    {"compress", "compress [--map] INPUT --into FILE --offset N [--size N] [--force]"},
-    {"decompress", "decompress [--map] [--offset N] [--size N] [--append] [--quiet] INPUT [OUTPUT]"},
+    {"compress", "compress [--map] [--best] INPUT OUTPUT"},
+    {"compress", "compress [--map] [--best] INPUT --into FILE --offset N [--size N] [--force] [--dry-run]"},
+    {"decompress",
+     "decompress [--map] [--offset N] [--size N] [--append] [--quiet] [--format=json] INPUT [OUTPUT]"},
+    {"decompress", "decompress [--map] --offset N --offset N ... [--size N] [--format=json] INPUT"},
     {"help", "help [COMMAND]"},
     {"", "--help | --version"},
 };
@@ -142,22 +145,39 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
     CLI::Option* intoSize = AddNumberOption(
         *compress, "--size", sizeText, "Unpacked size of the old block (required for data; 2240 with --map)");
     CLI::Option* force = compress->add_flag("--force", options.force,
-                                            "Write the block even when it is longer than the old one or no "
-                                            "valid old block lies at N");
+                                            "Write the block even when it is longer than the old one or the "
+                                            "bytes at N do not unpack to Size bytes");
+    compress->add_flag(
+        "--best", options.best,
+        "Pack data in the fewest bytes possible (any reader unpacks it alike); a map packs the "
+        "same with or without it");
+    CLI::Option* dryRun =
+        compress->add_flag("--dry-run", options.dryRun,
+                           "With --into: measure both blocks and tell what would change; write nothing");
     intoOffset->needs(intoOption);
     intoSize->needs(intoOption);
     force->needs(intoOption);
+    dryRun->needs(intoOption);
     intoOption->excludes(compressOutput);
 
     CLI::App* decompress = app.add_subcommand(
         "decompress", "Unpack --size bytes of the block at --offset of INPUT and report its packed size");
     decompress->add_flag("--map", options.map, "Unpack a map (the \"Work with Map\" group)");
-    AddNumberOption(*decompress, "--offset", options.offsetText,
-                    "Position of the block in INPUT (default 0)");
+    decompress
+        ->add_option("--offset", options.offsetTexts,
+                     "Position of the block in INPUT (default 0); given several times, one report per offset")
+        ->type_name("N")
+        ->allow_extra_args(false);
     CLI::Option* decompressSize = AddNumberOption(*decompress, "--size", sizeText,
                                                   "Bytes to unpack (required for data; 2240 with --map)");
     decompress->add_flag("--append", options.append, "Append to an existing OUTPUT instead of replacing it");
     decompress->add_flag("--quiet", options.quiet, "Leave out the report");
+    decompress
+        ->add_option("--format", options.format,
+                     "Report as the window does (text), or as one JSON object a line (json)")
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, ReportFormat>{{"text", ReportFormat::Text}, {"json", ReportFormat::Json}}))
+        ->type_name("text|json");
     decompress->add_option("INPUT", options.input, "File that holds the block, or - for standard input")
         ->required();
     CLI::Option* decompressOutput = decompress->add_option(
@@ -220,6 +240,10 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
         options.command = Command::Decompress;
         outputOption = decompressOutput;
         sizeOption = decompressSize;
+        if (options.offsetTexts.empty()) options.offsetTexts.push_back(kDefaultOffsetText);
+        if (options.offsetTexts.size() > 1 && decompressOutput->count() > 0) {
+            throw EUsageError("several --offset values only report: leave out OUTPUT");
+        }
     }
     if (outputOption->count() > 0) options.output = output;
 

@@ -4,7 +4,11 @@
 #include <utility>
 
 #include "cli/ArgumentFrontEnd.h"
+#include "cli/JsonReport.h"
 #include "cli/StdStreams.h"
+#include "frame/Entries.h"
+#include "frame/ErrorText.h"
+#include "velmor/Errors.h"
 
 namespace velmor::cli {
 
@@ -17,27 +21,86 @@ void RunCompress(const Options& options) {
     answers.outputFile = files.OutputPath(options.output.value());
     ArgumentFrontEnd frontEnd(std::move(answers), nullptr);
     frame::TCommandFrame frame(frontEnd);
+    frame.SetShortestPacking(options.best);
     frame.Compress(GroupOf(options));
     files.CopyOutToStandardOutput();
 }
 
-void RunDecompress(const Options& options) {
-    StdStreamFiles files;
+namespace {
+
+// One decompress of the block at offsetText. With the text format the frame
+// prints the report itself; with JSON the line is made from the frame's result.
+void DecompressAt(const Options& options, StdStreamFiles& files, const std::string& inputPath,
+                  const std::string& offsetText, std::FILE* reportStream) {
     Answers answers;
-    answers.inputFile = files.InputPath(options.input);
-    const bool bytesToStdout = options.output == kStdStreamName;
+    answers.inputFile = inputPath;
     if (options.output) answers.outputFile = files.OutputPath(*options.output);
-    answers.offsetText = options.offsetText;
+    answers.offsetText = offsetText;
     answers.sizeText = options.sizeText.value();
 
-    std::FILE* reportStream = options.quiet ? nullptr : bytesToStdout ? stderr : stdout;
-    ArgumentFrontEnd frontEnd(std::move(answers), reportStream);
+    const bool json = options.format == ReportFormat::Json;
+    ArgumentFrontEnd frontEnd(std::move(answers), json ? nullptr : reportStream);
     frame::TCommandFrame frame(frontEnd);
     // A script expects its output to hold exactly this block; --append gives
     // the window's behaviour of adding it after the existing bytes.
     frame.SetReplaceExistingOutput(!options.append);
     frame.Decompress(GroupOf(options));
     files.CopyOutToStandardOutput();
+    if (json && reportStream != nullptr) {
+        WriteText(reportStream, JsonReportLine(frame.UnpackResult(), frame.Offset()));
+    }
+}
+
+// Tells why the decompress at offsetText failed: a JSON line in the reports,
+// or the tool's error line on standard error.
+void ReportFailure(const Options& options, const std::string& offsetText, const std::string& message,
+                   std::FILE* reportStream) {
+    if (options.format == ReportFormat::Json && reportStream != nullptr) {
+        std::optional<std::int32_t> offset;
+        try {
+            offset = frame::StrToInt(offsetText);
+        } catch (const EConvertError&) {
+            // not a number: the line says null
+        }
+        WriteText(reportStream, JsonErrorLine(offset, frame::ShownErrorMessage(message)));
+    } else {
+        WriteText(stderr,
+                  "velmor-rle: offset " + offsetText + ": " + frame::ShownErrorMessage(message) + "\n");
+    }
+}
+
+} // namespace
+
+bool RunDecompress(const Options& options) {
+    StdStreamFiles files;
+    const bool bytesToStdout = options.output == kStdStreamName;
+    std::FILE* reportStream = options.quiet ? nullptr : bytesToStdout ? stderr : stdout;
+    // Standard input is saved once; every offset reads the same bytes.
+    const std::string inputPath = files.InputPath(options.input);
+    if (options.offsetTexts.size() == 1) {
+        try {
+            DecompressAt(options, files, inputPath, options.offsetTexts.front(), reportStream);
+        } catch (const Exception& e) {
+            // A script reading JSON gets its line; the error line follows on
+            // standard error as for any failure.
+            if (options.format == ReportFormat::Json) {
+                ReportFailure(options, options.offsetTexts.front(), e.Message(), reportStream);
+            }
+            throw;
+        }
+        return true;
+    }
+    // A scan: one report per offset, in order; a failure does not end it.
+    bool allDone = true;
+    for (const std::string& offsetText : options.offsetTexts) {
+        try {
+            DecompressAt(options, files, inputPath, offsetText, reportStream);
+        } catch (const Exception& e) {
+            ReportFailure(options, offsetText, e.Message(), reportStream);
+            allDone = false;
+        }
+    }
+    return allDone;
 }
 
 } // namespace velmor::cli

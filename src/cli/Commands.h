@@ -9,13 +9,16 @@ namespace velmor::cli {
 
 frame::Group GroupOf(const Options& options);
 
-// compress INPUT OUTPUT: packs INPUT whole and creates or rewrites OUTPUT.
+// compress INPUT OUTPUT: packs INPUT whole (the shortest packing with --best)
+// and creates or rewrites OUTPUT.
 void RunCompress(const Options& options);
 
 // decompress: unpacks the block at the Offset of INPUT into OUTPUT (replaced,
 // or appended to with --append; nothing written without OUTPUT) and prints
-// the report, to standard error when the unpacked bytes go to standard
-// output, or not at all with --quiet.
-void RunDecompress(const Options& options);
+// the report (the window's lines or a JSON line), to standard error when the
+// unpacked bytes go to standard output, or not at all with --quiet. A failure
+// ends it with an exception. With several offsets (no OUTPUT) it reports each
+// in order, a failure included, and returns whether all succeeded.
+bool RunDecompress(const Options& options);
 
 } // namespace velmor::cli

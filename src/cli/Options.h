@@ -3,10 +3,15 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmor::cli {
 
 enum class Command { Compress, Decompress };
+
+// How decompress prints its reports: the window's two lines, or one JSON
+// object a line for scripts.
+enum class ReportFormat { Text, Json };
 
 // The name that stands for standard input (as INPUT) or output (as OUTPUT).
 inline constexpr const char* kStdStreamName = "-";
@@ -23,10 +28,14 @@ struct Options {
     std::optional<std::string> output;           // a path, or "-"; absent: decompress only reports
     std::optional<std::string> into;             // compress: the file to put the block back into
     std::string offsetText = kDefaultOffsetText; // as typed, converted by the frame
+    std::vector<std::string> offsetTexts;        // decompress: every --offset, in order (at least one)
     std::optional<std::string> sizeText;         // as typed; defaulted for --map
     bool force = false;                          // --into: write even a longer block, or over no valid block
+    bool best = false;                           // compress: the shortest packing (data)
+    bool dryRun = false;                         // --into: measure and tell, write nothing
     bool append = false;                         // decompress: append to an existing OUTPUT
     bool quiet = false;                          // decompress: no report
+    ReportFormat format = ReportFormat::Text;    // decompress: how reports are printed
 };
 
 } // namespace velmor::cli

@@ -1,5 +1,6 @@
 #include "cli/Reinsert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -16,10 +17,20 @@ namespace velmor::cli {
 
 namespace {
 
-std::string Hex(std::int32_t offset) { return "$" + frame::IntToHex(offset, 6); }
+std::string Hex(std::int64_t value) { return "$" + frame::IntToHex(value, 6); }
+
+// "$000100 - $000166": the first and the last byte of size bytes at offset,
+// as the decompress report gives a block's range.
+std::string Range(std::int32_t offset, std::int64_t size) {
+    const std::uint32_t last = static_cast<std::uint32_t>(offset) + static_cast<std::uint32_t>(size) - 1U;
+    return Hex(offset) + " - " + Hex(last);
+}
+
+std::string Bytes(std::int64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
 // The packed size of the block at the Offset of file, by a decompress with no
-// output; empty, with the reason in failure, when the block ends too early.
+// output; empty, with the reason in failure, when the bytes there do not
+// unpack to Size bytes within the read window.
 std::optional<std::int32_t> MeasureOldBlock(const Options& options, const std::string& file,
                                             std::string& failure) {
     Answers answers;
@@ -31,28 +42,45 @@ std::optional<std::int32_t> MeasureOldBlock(const Options& options, const std::s
     try {
         frame.Decompress(GroupOf(options));
     } catch (const EAccessViolation& e) {
-        // The unpacking ran past the end of the read window: no whole block
-        // of that size lies there.
+        // The unpacking ran past the end of the read window.
         failure = e.Message();
         return std::nullopt;
     }
     return PackedPart(frame.UnpackResult());
 }
 
-// Packs input through the frame into a temporary file and returns the bytes.
-ByteArray PackInput(const Options& options, StdStreamFiles& files, const TempFolder& folder) {
+// Packs the file input through the frame into a temporary file and returns the
+// bytes.
+ByteArray PackInput(const Options& options, const std::string& input, const TempFolder& folder,
+                    bool shortest) {
     Answers answers;
-    answers.inputFile = files.InputPath(options.input);
+    answers.inputFile = input;
     answers.outputFile = folder.FilePath("block");
     ArgumentFrontEnd frontEnd(answers, nullptr);
     frame::TCommandFrame frame(frontEnd);
+    frame.SetShortestPacking(shortest);
     frame.Compress(GroupOf(options));
     return ReadWholeFile(*answers.outputFile);
 }
 
+// The bytes of file that block, written at offset, would change: those that
+// differ and those past the file's end.
+std::int64_t CountChanges(const std::string& file, std::int32_t offset, const ByteArray& block) {
+    frame::TFileStream stream(file, frame::FileMode::Input);
+    const std::int64_t present =
+        std::clamp<std::int64_t>(stream.Size() - offset, 0, static_cast<std::int64_t>(block.size()));
+    ByteArray old(static_cast<std::size_t>(present));
+    stream.SetPosition(offset);
+    stream.ReadBuffer(old.data(), old.size());
+    std::int64_t changed = static_cast<std::int64_t>(block.size()) - present;
+    for (std::size_t i = 0; i < old.size(); ++i)
+        changed += old[i] != block[i] ? 1 : 0;
+    return changed;
+}
+
 } // namespace
 
-ReinsertResult Reinsert(const Options& options) {
+ReinsertResult MeasureReinsert(const Options& options) {
     const std::string& file = options.into.value();
     ReinsertResult result;
     // The frame converts the same text again; a bad text fails there first.
@@ -61,41 +89,73 @@ ReinsertResult Reinsert(const Options& options) {
 
     StdStreamFiles files;
     TempFolder folder;
-    const ByteArray block = PackInput(options, files, folder);
-    result.newPackedSize = static_cast<std::int32_t>(block.size());
-
-    if (!options.force) {
-        if (!result.oldPackedSize) {
-            throw ELimitError("no valid old block lies at offset " + Hex(result.offset) + " of \"" +
-                              frame::FullPath(file) + "\" (" + result.oldBlockFailure +
-                              "); use --force to write the new block there anyway");
-        }
-        if (result.newPackedSize > *result.oldPackedSize) {
-            throw ELimitError("new block (" + std::to_string(result.newPackedSize) +
-                              " bytes) is longer than the old one (" + std::to_string(*result.oldPackedSize) +
-                              " bytes) at offset " + Hex(result.offset) +
-                              "; use --force to write it over the bytes that follow");
-        }
-    }
-
-    // Opened for writing without emptying it: only the block's bytes change.
-    frame::TFileStream stream(file, frame::FileMode::OpenWrite);
-    stream.SetPosition(result.offset);
-    stream.WriteBuffer(block.data(), block.size());
+    const std::string input = files.InputPath(options.input);
+    result.block = PackInput(options, input, folder, options.best);
+    // A map has no shorter packing; for data the shortest size tells whether
+    // --best would make a refused block fit.
+    result.shortestSize = options.best || options.map
+                              ? static_cast<std::int32_t>(result.block.size())
+                              : static_cast<std::int32_t>(PackInput(options, input, folder, true).size());
+    result.bytesChanged = CountChanges(file, result.offset, result.block);
     return result;
 }
 
 std::string DescribeReinsert(const ReinsertResult& result) {
-    std::string text = "Old block at " + Hex(result.offset) + ": ";
+    std::string text = "Old block at ";
     if (result.oldPackedSize) {
-        text += std::to_string(*result.oldPackedSize) + " bytes\n";
+        text += Range(result.offset, *result.oldPackedSize) + ": " + Bytes(*result.oldPackedSize) + "\n";
     } else {
-        text += "none (" + result.oldBlockFailure + ")\n";
+        text += Hex(result.offset) + ": none (" + result.oldBlockFailure + ")\n";
     }
-    text += "New block at " + Hex(result.offset) + ": " + std::to_string(result.newPackedSize) + " bytes\n";
+    const auto newSize = static_cast<std::int64_t>(result.block.size());
+    text += "New block at " + Range(result.offset, newSize) + ": " + Bytes(newSize) + "\n";
     return text;
 }
 
-void RunReinsert(const Options& options) { WriteText(stdout, DescribeReinsert(Reinsert(options))); }
+void CheckReinsert(const ReinsertResult& result, const Options& options) {
+    if (options.force) return;
+    const std::string& file = options.into.value();
+    if (!result.oldPackedSize) {
+        throw ELimitError("the bytes at offset " + Hex(result.offset) + " of \"" + frame::FullPath(file) +
+                          "\" do not unpack to " + options.sizeText.value() + " bytes (" +
+                          result.oldBlockFailure + "); use --force to write the new block there anyway");
+    }
+    const std::int64_t room = *result.oldPackedSize;
+    const auto newSize = static_cast<std::int64_t>(result.block.size());
+    if (newSize <= room) return;
+    std::string message = "new block (" + Bytes(newSize) + (options.best ? ", packed with --best" : "") +
+                          ") is " + Bytes(newSize - room) + " longer than the old one (" + Bytes(room) +
+                          ") at offset " + Hex(result.offset) + "; ";
+    if (!options.best) {
+        if (result.shortestSize <= room) {
+            message += "--best packs it in " + Bytes(result.shortestSize) + ", which fits; ";
+        } else if (result.shortestSize < newSize) {
+            message += "--best packs it in " + Bytes(result.shortestSize) + ", still " +
+                       Bytes(result.shortestSize - room) + " too long; ";
+        } else {
+            message += "--best packs it no shorter; ";
+        }
+    }
+    throw ELimitError(message + "use --force to write it over the bytes that follow");
+}
+
+void WriteReinsert(const ReinsertResult& result, const Options& options) {
+    // Opened for writing without emptying it: only the block's bytes change.
+    frame::TFileStream stream(options.into.value(), frame::FileMode::OpenWrite);
+    stream.SetPosition(result.offset);
+    stream.WriteBuffer(result.block.data(), result.block.size());
+}
+
+void RunReinsert(const Options& options) {
+    const ReinsertResult result = MeasureReinsert(options);
+    WriteText(stdout, DescribeReinsert(result));
+    CheckReinsert(result, options);
+    if (options.dryRun) {
+        WriteText(stdout, "Would change " + Bytes(result.bytesChanged) + "; dry run, nothing written\n");
+        return;
+    }
+    WriteReinsert(result, options);
+    WriteText(stdout, "Changed " + Bytes(result.bytesChanged) + "\n");
+}
 
 } // namespace velmor::cli

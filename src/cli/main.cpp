@@ -30,7 +30,7 @@ int Run(int argc, char** argv) {
     const std::optional<Options> options = ParseArguments(argc, argv);
     if (!options) return 0; // --help or --version answered
     if (options->command == Command::Decompress) {
-        RunDecompress(*options);
+        if (!RunDecompress(*options)) return kFailureExitCode;
     } else if (options->into) {
         RunReinsert(*options);
     } else {

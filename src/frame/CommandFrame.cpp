@@ -6,6 +6,7 @@
 #include "frame/EntryErrors.h"
 #include "velmor/Errors.h"
 #include "velmor/MapGrid.h"
+#include "velmor/RLEBest.h"
 
 namespace velmor::frame {
 namespace {
@@ -72,6 +73,8 @@ void TCommandFrame::Compress(Group group) {
         ByteArray workBuffer(static_cast<std::size_t>(inLength_), 0);
         GridToCodecOrder(inBuffer_, workBuffer);
         packedLength_ = codec_->CompressMap(workBuffer, outBuffer_, inLength_);
+    } else if (shortestPacking_) {
+        packedLength_ = CompressDataBest(inBuffer_, outBuffer_, inLength_);
     } else {
         packedLength_ = codec_->CompressData(inBuffer_, outBuffer_, inLength_);
     }

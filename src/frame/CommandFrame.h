@@ -63,6 +63,9 @@ public:
     // When set, a decompress empties an existing output file instead of
     // appending to it (the command-line tool's default).
     void SetReplaceExistingOutput(bool replace) noexcept { replaceExisting_ = replace; }
+    // When set, a data compress writes the shortest packing (CompressDataBest)
+    // in place of the window's fixed rule.
+    void SetShortestPacking(bool shortest) noexcept { shortestPacking_ = shortest; }
 
     // The state as the last command left it.
     const ByteArray& InBuffer() const noexcept { return inBuffer_; }
@@ -84,6 +87,7 @@ private:
 
     FrontEnd& frontEnd_;
     bool replaceExisting_ = false;
+    bool shortestPacking_ = false;
 
     std::unique_ptr<TFileStream> inStream_;
     std::unique_ptr<TFileStream> outStream_;

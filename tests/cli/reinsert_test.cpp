@@ -21,6 +21,9 @@ Bytes Distinct(std::size_t count, std::uint8_t start) {
     return bytes;
 }
 
+// "1 byte", "2 bytes".
+std::string BytesText(std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
 std::string Hex6(std::size_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%06zX", value);
@@ -52,6 +55,14 @@ protected:
         return RunTool(args);
     }
 
+    // The bytes in which changed differs from original, those it adds included.
+    std::size_t Changes(const Bytes& changed) const {
+        std::size_t count = changed.size() - std::min(changed.size(), original.size());
+        for (std::size_t i = 0; i < std::min(changed.size(), original.size()); ++i)
+            count += changed[i] != original[i] ? 1 : 0;
+        return count;
+    }
+
     // original with block written at offset.
     Bytes Overwritten(const Bytes& block, std::size_t offset = 0x100) const {
         Bytes expected = original;
@@ -81,8 +92,9 @@ TEST_F(Reinsert, ShorterOrEqualBlockGoesOverTheOldOneAndNothingElseChanges) {
         ASSERT_LE(block.size(), oldBlock.size());
         const ToolRun run = Into(data);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.out, "Old block at $000100: 103 bytes\nNew block at $000100: " +
-                               std::to_string(block.size()) + " bytes\n");
+        EXPECT_EQ(run.out, "Old block at $000100 - $000166: 103 bytes\nNew block at $000100 - $" +
+                               Hex6(0x100 + block.size() - 1) + ": " + std::to_string(block.size()) +
+                               " bytes\nChanged " + BytesText(Changes(Overwritten(block))) + "\n");
         EXPECT_EQ(ReadFile(file), Overwritten(block));
 
         // The block unpacks from the file to the edited data.
@@ -97,16 +109,22 @@ TEST_F(Reinsert, LongerBlockIsRefusedUnlessForced) {
     const ToolRun refused = Into(longer);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.err,
-              "velmor-rle: new block (202 bytes) is longer than the old one (103 bytes) at offset "
-              "$000100; use --force to write it over the bytes that follow.\n");
-    EXPECT_EQ(refused.out, "");
+              "velmor-rle: new block (202 bytes) is 99 bytes longer than the old one (103 bytes) at offset "
+              "$000100; --best packs it no shorter; use --force to write it over the bytes that follow.\n");
+    // The measured ranges come even with a refusal, so a wrong offset shows.
+    EXPECT_EQ(refused.out,
+              "Old block at $000100 - $000166: 103 bytes\nNew block at $000100 - $0001C9: 202 bytes\n");
     EXPECT_EQ(ReadFile(file), original);
 
     const ToolRun forced = Into(longer, {"--force"});
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
-    EXPECT_EQ(forced.out, "Old block at $000100: 103 bytes\nNew block at $000100: 202 bytes\n");
     WriteFile(edited, longer);
-    EXPECT_EQ(ReadFile(file), Overwritten(Pack(edited)));
+    const Bytes written = Overwritten(Pack(edited));
+    EXPECT_EQ(forced.out,
+              "Old block at $000100 - $000166: 103 bytes\nNew block at $000100 - $0001C9: 202 bytes\n"
+              "Changed " +
+                  BytesText(Changes(written)) + "\n");
+    EXPECT_EQ(ReadFile(file), written);
 }
 
 TEST_F(Reinsert, NoValidOldBlockIsRefusedUnlessForced) {
@@ -120,15 +138,17 @@ TEST_F(Reinsert, NoValidOldBlockIsRefusedUnlessForced) {
 
     const ToolRun refused = RunTool(args);
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, "velmor-rle: no valid old block lies at offset " + hex + " of \"" + file + "\" (" +
-                               kOverrunText + "); use --force to write the new block there anyway.\n");
+    EXPECT_EQ(refused.err, "velmor-rle: the bytes at offset " + hex + " of \"" + file +
+                               "\" do not unpack to 200 bytes (" + kOverrunText +
+                               "); use --force to write the new block there anyway.\n");
     EXPECT_EQ(ReadFile(file), original);
 
     args.push_back("--force");
     const ToolRun forced = RunTool(args);
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
-    EXPECT_EQ(forced.out,
-              "Old block at " + hex + ": none (" + kOverrunText + ")\nNew block at " + hex + ": 4 bytes\n");
+    EXPECT_EQ(forced.out, "Old block at " + hex + ": none (" + kOverrunText + ")\nNew block at " + hex +
+                              " - $" + Hex6(offset + 3) + ": 4 bytes\nChanged " +
+                              BytesText(Changes(Overwritten(block, offset))) + "\n");
     // The block runs past the old end: the file grows by two bytes.
     EXPECT_EQ(ReadFile(file), Overwritten(block, offset));
 }
@@ -158,9 +178,12 @@ TEST_F(Reinsert, EditedMapGoesBackAtItsOffsetWithTheWholeGridAsSize) {
     WriteFile(edited, grid);
     const ToolRun run = RunTool({"compress", "--map", edited, "--into", file, "--offset", "0x40"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "Old block at $000040: 2170 bytes\nNew block at $000040: 2169 bytes\n");
     const Bytes block = Pack(edited, true);
     ASSERT_EQ(block.size(), 2169U);
+    EXPECT_EQ(run.out,
+              "Old block at $000040 - $0008B9: 2170 bytes\nNew block at $000040 - $0008B8: 2169 bytes\n"
+              "Changed " +
+                  BytesText(Changes(Overwritten(block, 0x40))) + "\n");
     EXPECT_EQ(ReadFile(file), Overwritten(block, 0x40));
 
     const ToolRun back = RunTool({"decompress", "--map", "--offset", "$40", "--quiet", file, "-"});
@@ -174,8 +197,8 @@ TEST_F(Reinsert, EditedMapGoesBackAtItsOffsetWithTheWholeGridAsSize) {
     const ToolRun longer = RunTool({"compress", "--map", edited, "--into", file, "--offset", "0x40"});
     EXPECT_EQ(longer.exitCode, 1);
     EXPECT_EQ(longer.err,
-              "velmor-rle: new block (2239 bytes) is longer than the old one (2169 bytes) at offset "
-              "$000040; use --force to write it over the bytes that follow.\n");
+              "velmor-rle: new block (2239 bytes) is 70 bytes longer than the old one (2169 bytes) at offset "
+              "$000040; --best packs it no shorter; use --force to write it over the bytes that follow.\n");
     EXPECT_EQ(ReadFile(file), before);
 }
 
