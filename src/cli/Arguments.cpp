@@ -149,8 +149,8 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
                                             "bytes at N do not unpack to Size bytes");
     compress->add_flag(
         "--best", options.best,
-        "Pack data in the fewest bytes possible (any reader unpacks it alike); a map packs the "
-        "same with or without it");
+        "Pack in the fewest bytes that unpack to the same (data: often a few bytes fewer; a map: at "
+        "most 2 bytes fewer)");
     CLI::Option* dryRun =
         compress->add_flag("--dry-run", options.dryRun,
                            "With --into: measure both blocks and tell what would change; write nothing");

@@ -31,7 +31,7 @@ struct Options {
     std::vector<std::string> offsetTexts;        // decompress: every --offset, in order (at least one)
     std::optional<std::string> sizeText;         // as typed; defaulted for --map
     bool force = false;                          // --into: write even a longer block, or over no valid block
-    bool best = false;                           // compress: the shortest packing (data)
+    bool best = false;                           // compress: the shortest packing
     bool dryRun = false;                         // --into: measure and tell, write nothing
     bool append = false;                         // decompress: append to an existing OUTPUT
     bool quiet = false;                          // decompress: no report

@@ -91,9 +91,8 @@ ReinsertResult MeasureReinsert(const Options& options) {
     TempFolder folder;
     const std::string input = files.InputPath(options.input);
     result.block = PackInput(options, input, folder, options.best);
-    // A map has no shorter packing; for data the shortest size tells whether
-    // --best would make a refused block fit.
-    result.shortestSize = options.best || options.map
+    // The shortest size tells whether --best would make a refused block fit.
+    result.shortestSize = options.best
                               ? static_cast<std::int32_t>(result.block.size())
                               : static_cast<std::int32_t>(PackInput(options, input, folder, true).size());
     result.bytesChanged = CountChanges(file, result.offset, result.block);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "velmor/BitStream.h"
 #include "velmor/RLE.h"
 
 namespace velmor {
@@ -25,6 +26,56 @@ static_assert(kRing > kMaxRepeat + 1);
 std::uint8_t RepeatHeader(std::int64_t n) { return static_cast<std::uint8_t>(257 - n); }
 
 std::int64_t RepeatLength(std::uint8_t header) { return 257 - std::int64_t{header}; }
+
+// Up to this many words the counter stays below bit 15, so the window's
+// stream unpacks every word to its bits 14-0 (a counter code only stands for
+// a word below 8000). A search over those values may then code a word 1 0
+// wherever it equals the word before once bit 15 is gone. Above it, a counter
+// code can stand for a word with bit 15, and the window's stream is kept.
+constexpr std::int32_t kMaxSearchedWords = 32767;
+
+std::uint16_t WordAt(const ByteArray& bytes, std::int32_t index) {
+    const auto i = static_cast<std::size_t>(index) * 2;
+    return static_cast<std::uint16_t>((bytes[i] << 8) | bytes[i + 1]);
+}
+
+// The map codes of CompressMap for count words, each word taken as its bits
+// under mask; with holdZeros the leading 0 words are coded 1 0 (the previous
+// word, 0 at the start) and leave the counter at 0. Writes to writer when
+// given; returns the bits.
+std::int64_t PackMapWords(const ByteArray& words, std::int32_t count, std::uint16_t mask, bool holdZeros,
+                          TBitWriter* writer) {
+    std::int64_t bits = 0;
+    std::uint16_t counter = 0;
+    std::uint16_t previous = 0;
+    std::int32_t i = 0;
+    if (holdZeros) {
+        for (; i < count && (WordAt(words, i) & mask) == 0; ++i) {
+            if (writer != nullptr) writer->WriteBits(2, 2);
+            bits += 2;
+        }
+    }
+    for (; i < count; ++i) {
+        const auto word = static_cast<std::uint16_t>(WordAt(words, i) & mask);
+        if (word == counter) {
+            if (writer != nullptr) writer->WriteBits(2, 3);
+            bits += 2;
+            previous = counter;
+            ++counter;
+        } else if (word == previous) {
+            if (writer != nullptr) writer->WriteBits(2, 2);
+            bits += 2;
+        } else {
+            if (writer != nullptr) {
+                writer->WriteBits(1, 0);
+                writer->WriteBits(15, word);
+            }
+            bits += 16;
+            previous = word;
+        }
+    }
+    return bits;
+}
 
 } // namespace
 
@@ -120,6 +171,30 @@ std::int32_t CompressDataBest(const ByteArray& input, ByteArray& output, std::in
     // Clear what is left of the notes.
     std::fill(out + len, out + worst, std::uint8_t{0});
     return static_cast<std::int32_t>(len);
+}
+
+// Coding a word as a literal where the counter code could stand never pays:
+// from the same position, a counter one higher costs at most 14 bits more
+// (code its next counter word as a literal and both are even again). So the
+// counter code is always taken, and the only free choice left is where the
+// previous word equals the counter and the word, which happens only in the
+// leading run of 0 words: hold the counter at 0 through it, or not.
+std::int32_t CompressMapBest(const ByteArray& words, ByteArray& output, std::int32_t byteCount) {
+    const std::int32_t count = byteCount / 2;
+    if (count > 0 && words.size() < static_cast<std::size_t>(count) * 2) {
+        throw std::length_error("CompressMapBest: words array shorter than the byte count");
+    }
+    std::uint16_t mask = 0xFFFF;
+    bool hold = false;
+    if (count > 0 && count <= kMaxSearchedWords) {
+        mask = 0x7FFF;
+        hold = (WordAt(words, 0) & mask) == 0 && PackMapWords(words, count, mask, true, nullptr) <
+                                                     PackMapWords(words, count, mask, false, nullptr);
+    }
+    TBitWriter writer(output);
+    if (count > 0) PackMapWords(words, count, mask, hold, &writer);
+    const std::int32_t bits = writer.GetBitPos();
+    return bits / 8 + (bits % 8 != 0 ? 1 : 0);
 }
 
 } // namespace velmor

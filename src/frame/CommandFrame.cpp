@@ -72,7 +72,8 @@ void TCommandFrame::Compress(Group group) {
         // stay zero words.
         ByteArray workBuffer(static_cast<std::size_t>(inLength_), 0);
         GridToCodecOrder(inBuffer_, workBuffer);
-        packedLength_ = codec_->CompressMap(workBuffer, outBuffer_, inLength_);
+        packedLength_ = shortestPacking_ ? CompressMapBest(workBuffer, outBuffer_, inLength_)
+                                         : codec_->CompressMap(workBuffer, outBuffer_, inLength_);
     } else if (shortestPacking_) {
         packedLength_ = CompressDataBest(inBuffer_, outBuffer_, inLength_);
     } else {

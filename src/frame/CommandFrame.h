@@ -63,8 +63,8 @@ public:
     // When set, a decompress empties an existing output file instead of
     // appending to it (the command-line tool's default).
     void SetReplaceExistingOutput(bool replace) noexcept { replaceExisting_ = replace; }
-    // When set, a data compress writes the shortest packing (CompressDataBest)
-    // in place of the window's fixed rule.
+    // When set, a compress writes the shortest packing (CompressDataBest,
+    // CompressMapBest) in place of the window's fixed rule.
     void SetShortestPacking(bool shortest) noexcept { shortestPacking_ = shortest; }
 
     // The state as the last command left it.

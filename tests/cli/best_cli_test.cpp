@@ -31,8 +31,8 @@ protected:
 };
 
 // --best writes the shortest packing, which unpacks like any other; without it
-// the fixed rule's bytes stay as they were. A map packs the same either way.
-TEST_F(BestTool, BestPacksDataShorterAndMapsAlike) {
+// the fixed rule's bytes stay as they were.
+TEST_F(BestTool, BestPacksShorterAndUnpacksAlike) {
     struct Case {
         Bytes data;
         Bytes fixed;
@@ -54,8 +54,17 @@ TEST_F(BestTool, BestPacksDataShorterAndMapsAlike) {
         EXPECT_EQ(back.exitCode, 0) << back.err;
         EXPECT_EQ(back.out, Text(c.data));
     }
-    const CommandCase& map = FindCase("MapRowNumbered");
-    EXPECT_EQ(Compress(map.input, {"--map", "--best"}), Compress(map.input, {"--map"}));
+    // A map of empty cells (0) with one ledge: the 0 below the ledge costs 2
+    // bits in place of 16 when the counter is held at 0 through the first
+    // column, so the stream is a byte shorter.
+    const Bytes map = Grid([](int r, int c) { return r == 5 && c >= 3 && c < 9 ? 7 : 0; });
+    const Bytes fixed = Compress(map, {"--map"});
+    const Bytes best = Compress(map, {"--map", "--best"});
+    EXPECT_EQ(best.size() + 1, fixed.size());
+    WriteFile(file, best);
+    const ToolRun back = RunTool({"decompress", "--map", "--quiet", file, "-"});
+    EXPECT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(back.out, Text(map));
 }
 
 // A file with the shortest packing of 258 'A' (4 bytes) at $10 between other

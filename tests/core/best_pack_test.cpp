@@ -245,5 +245,170 @@ TEST(BestPack, PacksOnlyTheFirstCountBytes) {
     EXPECT_EQ(ByteArray(out.begin(), out.begin() + 4), Hex("FC 41 00 42"));
 }
 
+// ---------------------------------------------------------------- maps
+
+std::vector<std::uint16_t> WordsOf(const ByteArray& bytes) {
+    std::vector<std::uint16_t> words(bytes.size() / 2);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<std::uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+    return words;
+}
+
+ByteArray BytesOf(const std::vector<std::uint16_t>& words) { return test::Words(words); }
+
+struct PackedMap {
+    ByteArray packed;   // the packed bytes alone
+    ByteArray unpacked; // what DecompressMap gives back from them
+};
+
+template <typename Packer> PackedMap PackMapWith(const ByteArray& words, Packer pack) {
+    ByteArray out(words.size(), kUntouched);
+    const auto len = static_cast<std::size_t>(pack(words, out, static_cast<std::int32_t>(words.size())));
+    EXPECT_EQ(ByteArray(out.begin() + static_cast<std::ptrdiff_t>(len), out.end()),
+              ByteArray(out.size() - len, 0))
+        << "the output after the packed bytes is not cleared";
+    out.resize(len);
+    ByteArray back(words.size() & ~std::size_t{1});
+    TRLE codec;
+    EXPECT_EQ(PackedPart(codec.DecompressMap(out, back)), len);
+    return {out, back};
+}
+
+PackedMap PackMapFixed(const ByteArray& words) {
+    return PackMapWith(words, [](const ByteArray& in, ByteArray& out, std::int32_t n) {
+        TRLE codec;
+        return codec.CompressMap(in, out, n);
+    });
+}
+
+PackedMap PackMapBest(const ByteArray& words) { return PackMapWith(words, CompressMapBest); }
+
+// The fewest bits of any code stream that unpacks to targets, by trying every
+// code the unpacker takes for each word from every counter value reachable:
+// 1 1 when the word is the counter, 1 0 when it is the word before (0 before
+// the first), a literal when bit 15 is clear.
+std::size_t ShortestMapBits(const std::vector<std::uint16_t>& targets) {
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> bits(targets.size() + 1, kNone); // by counter value
+    bits[0] = 0;
+    std::uint16_t previous = 0;
+    for (const std::uint16_t t : targets) {
+        std::vector<std::size_t> next(bits.size(), kNone);
+        for (std::size_t c = 0; c + 1 < bits.size(); ++c) {
+            if (bits[c] == kNone) continue;
+            if (t == c) next[c + 1] = std::min(next[c + 1], bits[c] + 2);
+            if (t == previous) next[c] = std::min(next[c], bits[c] + 2);
+            if (t < 0x8000) next[c] = std::min(next[c], bits[c] + 16);
+        }
+        bits.swap(next);
+        previous = t;
+    }
+    return *std::min_element(bits.begin(), bits.end());
+}
+
+// Packs words both ways and checks that the shortest stream unpacks to what
+// the window's does, is never longer, and is as short as the search over
+// every code stream; returns the bytes saved.
+std::size_t ExpectShortestMap(const ByteArray& words) {
+    const PackedMap fixed = PackMapFixed(words);
+    const PackedMap best = PackMapBest(words);
+    EXPECT_EQ(best.unpacked, fixed.unpacked);
+    EXPECT_LE(best.packed.size(), fixed.packed.size());
+    EXPECT_EQ(best.packed.size(), (ShortestMapBits(WordsOf(fixed.unpacked)) + 7) / 8);
+    return fixed.packed.size() - best.packed.size();
+}
+
+// Every sequence of up to 7 words over 0, 1, 2 and 8000 (which unpacks to 0).
+TEST(BestMap, MatchesTheSearchOverEveryCodeStreamOnEveryShortInput) {
+    const std::uint16_t letters[] = {0, 1, 2, 0x8000};
+    std::size_t saved = 0;
+    for (std::size_t length = 0; length <= 7; ++length) {
+        std::vector<std::size_t> digits(length, 0);
+        for (;;) {
+            std::vector<std::uint16_t> words(length);
+            for (std::size_t i = 0; i < length; ++i)
+                words[i] = letters[digits[i]];
+            SCOPED_TRACE(::testing::PrintToString(words));
+            saved += ExpectShortestMap(BytesOf(words));
+            if (::testing::Test::HasFailure()) return;
+
+            std::size_t d = 0;
+            while (d < length && ++digits[d] == 4)
+                digits[d++] = 0;
+            if (d == length) break;
+        }
+    }
+    EXPECT_GT(saved, 0U);
+}
+
+struct MapCase {
+    const char* name;
+    std::vector<std::uint16_t> words;
+    ByteArray packed;
+};
+
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
+
+class BestMapTable : public ::testing::TestWithParam<MapCase> {};
+
+TEST_P(BestMapTable, PacksToTheseBytes) {
+    const MapCase& c = GetParam();
+    EXPECT_EQ(PackMapBest(BytesOf(c.words)).packed, c.packed);
+    ExpectShortestMap(BytesOf(c.words));
+}
+
+INSTANTIATE_TEST_SUITE_P(BestMap, BestMapTable,
+                         ::testing::Values(
+                             // The window: 1 1, literal 5, literal 0 (34 bits). Held: 1 0, literal
+                             // 5, 1 1 (20 bits).
+                             MapCase{"LeadingZeroHeld", {0, 5, 0}, Hex("80 01 70")},
+                             // Holding would cost the counter run 1, 2, 3: the window's stream stays.
+                             MapCase{"CounterRunKept", {0, 1, 2, 3}, Hex("FF")},
+                             // 8005 unpacks to 5: the second word is the one before.
+                             MapCase{"BitFifteenGone", {0x8005, 0x0005}, Hex("00 05 80")},
+                             MapCase{"Empty", {}, {}}),
+                         [](const ::testing::TestParamInfo<MapCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Whole grids of the kinds that levels hold, seeded: never longer, and as
+// short as the search over every code stream.
+TEST(BestMap, SeededGridsAreShortest) {
+    std::mt19937 rng(1120);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::uint16_t> words(1120, static_cast<std::uint16_t>(round % 3 == 0 ? 0 : rng() % 50));
+        for (int i = 0, n = static_cast<int>(rng() % 60); i < n; ++i) {
+            const std::size_t at = rng() % words.size();
+            const std::uint16_t tile = static_cast<std::uint16_t>(round % 5 == 0 ? rng() : rng() % 40);
+            for (std::size_t k = at; k < std::min(words.size(), at + rng() % 12); ++k)
+                words[k] = tile;
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        ExpectShortestMap(BytesOf(words));
+    }
+}
+
+// Beyond 32,767 words the counter may reach bit 15: the window's stream.
+TEST(BestMap, LongWordRunsKeepTheWindowsStream) {
+    std::vector<std::uint16_t> words(40000);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<std::uint16_t>(i % 3 == 0 ? 0 : i);
+    ByteArray fixed(words.size() * 2);
+    ByteArray best(words.size() * 2);
+    TRLE codec;
+    const std::int32_t n = codec.CompressMap(BytesOf(words), fixed, static_cast<std::int32_t>(fixed.size()));
+    EXPECT_EQ(CompressMapBest(BytesOf(words), best, static_cast<std::int32_t>(best.size())), n);
+    EXPECT_EQ(best, fixed);
+}
+
+TEST(BestMap, RefusesWordsShorterThanTheCount) {
+    const ByteArray words = Hex("00 00 00 01");
+    ByteArray out(10, kUntouched);
+    EXPECT_THROW(CompressMapBest(words, out, 6), std::length_error);
+    EXPECT_EQ(out, ByteArray(10, kUntouched));
+    EXPECT_EQ(CompressMapBest(words, out, 5), 1); // the odd byte is ignored
+    EXPECT_EQ(out, Concat({Hex("F0"), ByteArray(9, 0)}));
+}
+
 } // namespace
 } // namespace velmor
