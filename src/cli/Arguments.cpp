@@ -138,7 +138,9 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
     CLI::Option* compressOutput = compress->add_option(
         "OUTPUT", output, "File to create or empty and rewrite, or - for standard output");
     CLI::Option* intoOption = compress->add_option(
-        "--into", into, "Put the packed block back into FILE over the old block at --offset");
+        "--into", into,
+        "Put the packed block back into FILE over the old block at --offset (what the bytes "
+        "there unpack to is measured: the tool cannot tell whether a block really lies there)");
     intoOption->type_name("FILE");
     CLI::Option* intoOffset =
         AddNumberOption(*compress, "--offset", options.offsetText, "Position of the old block in FILE");
@@ -149,8 +151,8 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
                                             "bytes at N do not unpack to Size bytes");
     compress->add_flag(
         "--best", options.best,
-        "Pack in the fewest bytes that unpack to the same (data: often a few bytes fewer; a map: at "
-        "most 2 bytes fewer)");
+        "Pack in the fewest bytes that unpack to the same bytes: often a byte or a few fewer, sometimes "
+        "none");
     CLI::Option* dryRun =
         compress->add_flag("--dry-run", options.dryRun,
                            "With --into: measure both blocks and tell what would change; write nothing");
