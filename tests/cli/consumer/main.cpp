@@ -7,6 +7,7 @@
 #include <velmor/Errors.h>
 #include <velmor/MapGrid.h>
 #include <velmor/RLE.h>
+#include <velmor/RLEBest.h>
 
 namespace {
 
@@ -32,6 +33,10 @@ int main() {
     const velmor::TResultPair pair = velmor::TRLE().DecompressData(packed, unpacked);
     Check(unpacked == data, "data comes back");
     Check(velmor::PackedPart(pair) == 4 && velmor::UnpackedPart(pair) == 130, "data counts");
+
+    // The shortest packing: one repeat of 129 and a single byte.
+    velmor::ByteArray shortest(static_cast<std::size_t>(velmor::MaxPackedDataSize(130)));
+    Check(velmor::CompressDataBest(data, shortest, 130) == 4 && shortest[0] == 0x80, "shortest data packing");
 
     // Map: a grid whose cells count up column by column packs to 2 bits a cell.
     velmor::ByteArray grid(velmor::kMapBytes);
