@@ -3,6 +3,7 @@
 // (--format=json, several --offset values in one run).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,12 @@ TEST_F(Scan, JsonReportsOneLinePerOffsetInOrder) {
     EXPECT_EQ(one.exitCode, 0) << one.err;
     EXPECT_EQ(one.out, "{\"offset\":2,\"packed_size\":2,\"end\":3,\"unpacked_size\":5}\n");
 
+    // A single offset that fails: its line, and the error line as for any failure.
+    const ToolRun failed = RunTool({"decompress", "--format=json", "--offset", "99", "--size", "5", file});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.out, "{\"offset\":99,\"error\":\"Range check error.\"}\n");
+    EXPECT_EQ(failed.err, ToolErrorLine("Range check error"));
+
     const ToolRun scan =
         RunTool({"decompress", "--format", "json", "--size", "3", "--offset", "6", "--offset", "$2",
                  "--offset", "zz", "--offset", "99", "--offset", "9", file});
@@ -198,6 +205,15 @@ TEST_F(Scan, JsonReportsOneLinePerOffsetInOrder) {
                         "{\"offset\":9,\"error\":\"" +
                             kOverrunText + "\"}\n");
     EXPECT_EQ(scan.err, "");
+
+    // Quotes in a message are escaped.
+    const std::string missing = dir.File("none.bin");
+    const std::string path = std::filesystem::absolute(missing).lexically_normal().string();
+    const ToolRun none =
+        RunTool({"decompress", "--format=json", "--size", "3", "--offset", "1", "--offset", "2", missing});
+    const std::string error =
+        "\"error\":\"Cannot open file \\\"" + path + "\\\". No such file or directory.\"}\n";
+    EXPECT_EQ(none.out, "{\"offset\":1," + error + "{\"offset\":2," + error);
 }
 
 TEST_F(Scan, TextScanReportsEachOffsetAndExitsByAllOfThem) {
