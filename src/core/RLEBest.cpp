@@ -14,9 +14,8 @@ namespace {
 constexpr std::int64_t kMaxLiteral = 128;
 constexpr std::int64_t kMaxRepeat = 129;
 
-// The packed bytes of every rest of the input that a packet may end at lie
-// within the next kMaxRepeat positions, so a ring of this many entries holds
-// all the search looks at.
+// A packet from position i ends at most kMaxRepeat positions further on, so
+// a ring of this many entries holds every position the search still looks at.
 constexpr std::size_t kRing = 256;
 constexpr std::size_t kRingMask = kRing - 1;
 static_assert(kRing > kMaxRepeat + 1);
