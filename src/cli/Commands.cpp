@@ -1,13 +1,14 @@
 #include "cli/Commands.h"
 
 #include <cstdio>
+#include <exception>
 #include <utility>
 
 #include "cli/ArgumentFrontEnd.h"
+#include "cli/FailureText.h"
 #include "cli/JsonReport.h"
 #include "cli/StdStreams.h"
 #include "frame/Entries.h"
-#include "frame/ErrorText.h"
 #include "velmor/Errors.h"
 
 namespace velmor::cli {
@@ -52,9 +53,10 @@ void DecompressAt(const Options& options, StdStreamFiles& files, const std::stri
 }
 
 // Tells why the decompress at offsetText failed: a JSON line in the reports,
-// or the tool's error line on standard error.
-void ReportFailure(const Options& options, const std::string& offsetText, const std::string& message,
+// or the tool's error line on standard error, which names the offset.
+void ReportFailure(const Options& options, const std::string& offsetText, const std::exception& error,
                    std::FILE* reportStream) {
+    const std::string text = FailureText(error);
     if (options.format == ReportFormat::Json && reportStream != nullptr) {
         std::optional<std::int32_t> offset;
         try {
@@ -62,10 +64,13 @@ void ReportFailure(const Options& options, const std::string& offsetText, const 
         } catch (const EConvertError&) {
             // not a number: the line says null
         }
-        WriteText(reportStream, JsonErrorLine(offset, frame::ShownErrorMessage(message)));
+        WriteText(reportStream, JsonErrorLine(offset, text));
     } else {
+        // A refused --offset is named by the text already.
+        const std::string option = "--offset";
         WriteText(stderr,
-                  "velmor-rle: offset " + offsetText + ": " + frame::ShownErrorMessage(message) + "\n");
+                  "velmor-rle: " + (text.starts_with(option) ? "" : option + " " + offsetText + ": ") + text +
+                      "\n");
     }
 }
 
@@ -80,12 +85,11 @@ bool RunDecompress(const Options& options) {
     if (options.offsetTexts.size() == 1) {
         try {
             DecompressAt(options, files, inputPath, options.offsetTexts.front(), reportStream);
-        } catch (const Exception& e) {
+        } catch (const std::exception& e) {
             // A script reading JSON gets its line; the error line follows on
             // standard error as for any failure.
-            if (options.format == ReportFormat::Json) {
-                ReportFailure(options, options.offsetTexts.front(), e.Message(), reportStream);
-            }
+            if (options.format == ReportFormat::Json)
+                ReportFailure(options, options.offsetTexts.front(), e, reportStream);
             throw;
         }
         return true;
@@ -95,8 +99,8 @@ bool RunDecompress(const Options& options) {
     for (const std::string& offsetText : options.offsetTexts) {
         try {
             DecompressAt(options, files, inputPath, offsetText, reportStream);
-        } catch (const Exception& e) {
-            ReportFailure(options, offsetText, e.Message(), reportStream);
+        } catch (const std::exception& e) {
+            ReportFailure(options, offsetText, e, reportStream);
             allDone = false;
         }
     }

@@ -181,6 +181,10 @@ TEST_F(TightSpace, WrongOffsetShowsInTheMeasuredRange) {
 class Scan : public BestTool {
 protected:
     Scan() { WriteFile(file, Hex("00 00 FB 41 00 00 02 61 62 63 FF")); }
+
+    // What the tool says of an offset past the end of the 11-byte file.
+    const std::string kOffset99 =
+        "--offset 99: Range check error. Allowed range: 0 to 11, the size of the file.";
 };
 
 TEST_F(Scan, JsonReportsOneLinePerOffsetInOrder) {
@@ -191,19 +195,23 @@ TEST_F(Scan, JsonReportsOneLinePerOffsetInOrder) {
     // A single offset that fails: its line, and the error line as for any failure.
     const ToolRun failed = RunTool({"decompress", "--format=json", "--offset", "99", "--size", "5", file});
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_EQ(failed.out, "{\"offset\":99,\"error\":\"Range check error.\"}\n");
-    EXPECT_EQ(failed.err, ToolErrorLine("Range check error"));
+    EXPECT_EQ(failed.out, "{\"offset\":99,\"error\":\"" + kOffset99 + "\"}\n");
+    EXPECT_EQ(failed.err, "velmor-rle: " + kOffset99 + "\n");
 
     const ToolRun scan =
         RunTool({"decompress", "--format", "json", "--size", "3", "--offset", "6", "--offset", "$2",
                  "--offset", "zz", "--offset", "99", "--offset", "9", file});
     EXPECT_EQ(scan.exitCode, 1);
-    EXPECT_EQ(scan.out, "{\"offset\":6,\"packed_size\":4,\"end\":9,\"unpacked_size\":3}\n"
-                        "{\"offset\":2,\"packed_size\":2,\"end\":3,\"unpacked_size\":3}\n"
-                        "{\"offset\":null,\"error\":\"'zz' is not a valid integer value.\"}\n"
-                        "{\"offset\":99,\"error\":\"Range check error.\"}\n"
-                        "{\"offset\":9,\"error\":\"" +
-                            kOverrunText + "\"}\n");
+    // The last line holds the overrun message and its English explanation.
+    const std::string lastLine = "{\"offset\":9,\"error\":\"" + kOverrunText + " (";
+    EXPECT_EQ(scan.out.substr(0, scan.out.rfind(lastLine)),
+              "{\"offset\":6,\"packed_size\":4,\"end\":9,\"unpacked_size\":3}\n"
+              "{\"offset\":2,\"packed_size\":2,\"end\":3,\"unpacked_size\":3}\n"
+              "{\"offset\":null,\"error\":\"--offset: 'zz' is not a valid integer value.\"}\n"
+              "{\"offset\":99,\"error\":\"" +
+                  kOffset99 + "\"}\n");
+    EXPECT_NE(scan.out.rfind(lastLine), std::string::npos);
+    EXPECT_EQ(scan.out.substr(scan.out.size() - 4), ")\"}\n");
     EXPECT_EQ(scan.err, "");
 
     // Quotes in a message are escaped.
@@ -224,7 +232,12 @@ TEST_F(Scan, TextScanReportsEachOffsetAndExitsByAllOfThem) {
     const ToolRun bad = RunTool({"decompress", "--size", "3", "--offset", "99", "--offset", "6", file});
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(bad.out, ReportText(4, "000006", "000009") + "\n");
-    EXPECT_EQ(bad.err, "velmor-rle: offset 99: Range check error.\n");
+    EXPECT_EQ(bad.err, "velmor-rle: " + kOffset99 + "\n");
+
+    // A failure that does not name the offset by itself gets it in front.
+    const ToolRun cut = RunTool({"decompress", "--size", "3", "--offset", "6", "--offset", "0x9", file});
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_EQ(cut.err.rfind("velmor-rle: --offset 0x9: " + kOverrunText + " (", 0), 0U) << cut.err;
 
     // Standard input is read once and serves every offset.
     const ToolRun piped =

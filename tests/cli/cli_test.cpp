@@ -53,7 +53,7 @@ TEST_F(Tool, VersionAndHelpGoToStandardOutput) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, "");
     // One usage block, at the top, with every form of the command line.
-    EXPECT_EQ(help.out.rfind("Usage: velmor-rle compress [--map] INPUT OUTPUT\n", 0), 0U) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: velmor-rle compress [--map] [--best] INPUT OUTPUT\n", 0), 0U) << help.out;
     EXPECT_EQ(help.out.find("Usage:", 1), std::string::npos) << help.out;
     for (const char* text :
          {"or:  velmor-rle decompress", "or:  velmor-rle help [COMMAND]", "--offset=-$10"}) {
