@@ -1,7 +1,6 @@
 #include "cli/Arguments.h"
 
 #include <iostream>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -174,12 +173,17 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
                                                   "Bytes to unpack (required for data; 2240 with --map)");
     decompress->add_flag("--append", options.append, "Append to an existing OUTPUT instead of replacing it");
     decompress->add_flag("--quiet", options.quiet, "Leave out the report");
+    std::string formatText = "text";
     decompress
-        ->add_option("--format", options.format,
+        ->add_option("--format", formatText,
                      "Report as the window does (text), or as one JSON object a line (json)")
-        ->transform(CLI::CheckedTransformer(
-            std::map<std::string, ReportFormat>{{"text", ReportFormat::Text}, {"json", ReportFormat::Json}}))
-        ->type_name("text|json");
+        ->type_name("text|json")
+        ->check(CLI::Validator(
+            [](const std::string& value) {
+                return value == "text" || value == "json" ? std::string()
+                                                          : "it takes text or json, not " + value;
+            },
+            ""));
     decompress->add_option("INPUT", options.input, "File that holds the block, or - for standard input")
         ->required();
     CLI::Option* decompressOutput = decompress->add_option(
@@ -240,6 +244,7 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
         }
     } else {
         options.command = Command::Decompress;
+        options.format = formatText == "json" ? ReportFormat::Json : ReportFormat::Text;
         outputOption = decompressOutput;
         sizeOption = decompressSize;
         if (options.offsetTexts.empty()) options.offsetTexts.push_back(kDefaultOffsetText);

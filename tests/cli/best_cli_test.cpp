@@ -248,12 +248,19 @@ TEST_F(Scan, TextScanReportsEachOffsetAndExitsByAllOfThem) {
 }
 
 TEST_F(Scan, UsageMistakes) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"decompress", "--size", "3", "--offset", "6", "--offset", "2", file, dir.File("out.bin")},
-             {"decompress", "--size", "3", "--format=xml", file}}) {
-        const ToolRun run = RunTool(args);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"decompress", "--size", "3", "--offset", "6", "--offset", "2", file, dir.File("out.bin")},
+              "several --offset values only report: leave out OUTPUT"},
+             {{"decompress", "--size", "3", "--format=xml", file},
+              "--format: it takes text or json, not xml"}}) {
+        const ToolRun run = RunTool(c.args);
         EXPECT_EQ(run.exitCode, 2) << run.err;
         EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("velmor-rle: " + c.message + ".\nUsage: ", 0), 0U) << run.err;
     }
 }
 
