@@ -53,6 +53,10 @@ public:
     bool HasOverrun() const noexcept { return Overrun; }
 
 private:
+    // The map codec moves whole codes at a time over the array and then hands
+    // its bit position to the reader for the last codes.
+    friend class TRLE;
+
     const ByteArray& Data;
     std::int32_t BitPos = 0;
     std::int32_t BitSize = 0;
@@ -83,6 +87,10 @@ public:
     bool HasOverrun() const noexcept { return Overrun; }
 
 private:
+    // The map codec writes whole codes at a time into the cleared array and
+    // then hands its bit position to the writer for the last codes.
+    friend class TRLE;
+
     ByteArray& Data;
     std::int32_t BitPos = 0;
     std::int32_t BitSize = 0;

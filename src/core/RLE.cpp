@@ -1,8 +1,18 @@
 #include "velmor/RLE.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+
+#include "ByteScan.h"
+
+// Each codec method runs in two stages. A fast loop works on raw pointers and
+// local positions while it is far enough from the ends of its arrays that one
+// check before each packet or code covers every load and store; the plain loop
+// then finishes the last packets or codes exactly as it always has, with every
+// cut, refusal and overrun at the ends. Both stages give the same bytes, so
+// the output does not depend on where the fast loop stops.
 
 namespace velmor {
 namespace {
@@ -22,6 +32,95 @@ void StoreWord(ByteArray& bytes, std::int32_t index, std::uint16_t word) {
 }
 
 std::int32_t WholeBytes(std::int32_t bits) { return bits / 8 + (bits % 8 != 0 ? 1 : 0); }
+
+// A caller may pass one array as both source and destination. The plain loops
+// then read back what they have just written, byte by byte; the fast loops,
+// which read ahead and write ahead, would not, so they stand aside.
+bool SameArray(const ByteArray& a, const ByteArray& b) { return &a == &b; }
+
+// ---- Data packing --------------------------------------------------------
+
+// The fast packing loop starts a packet only while this many input bytes are
+// left: a packet looks at most 138 bytes ahead (a run of up to 128, or a
+// literal of up to 128 whose last look at a run of 3 loads 8 bytes at byte
+// 122 + 2), and no run or literal is then cut by the end of the input.
+constexpr std::int32_t kPackMargin = 160;
+
+// Length of the run of equal bytes at p, at most 128. Compares 8 bytes at a
+// time with the first byte repeated in every byte: the first byte of the XOR
+// that is not 0 ends the run.
+std::int32_t RunAt(const std::uint8_t* p) {
+    const std::uint64_t repeated = std::uint64_t{p[0]} * 0x0101010101010101ULL;
+    for (std::int32_t at = 0; at < kMaxRun; at += 8) {
+        const std::uint64_t diff = scan::Load64(p + at) ^ repeated;
+        if (diff != 0) return at + scan::FirstNonZeroByte(diff);
+    }
+    return kMaxRun;
+}
+
+// Number of bytes of the literal packet that starts at p (1 to 128): it ends
+// before the first run of 3 or more equal bytes that starts after p[0], or
+// after 128 bytes. Byte i starts a run of 3 when p[i] == p[i+1] == p[i+2], that
+// is where both p[i] ^ p[i+1] and p[i+1] ^ p[i+2] are 0; three overlapping
+// 8-byte loads test 8 starting places at once.
+std::int32_t LiteralAt(const std::uint8_t* p) {
+    for (std::int32_t at = 1; at < kMaxRun; at += 8) {
+        const std::uint64_t next = scan::Load64(p + at + 1);
+        const std::uint64_t differs = (scan::Load64(p + at) ^ next) | (next ^ scan::Load64(p + at + 2));
+        const int first = scan::FirstZeroByte(differs);
+        if (first < 8) return std::min(at + first, kMaxRun);
+    }
+    return kMaxRun;
+}
+
+// ---- Data unpacking ------------------------------------------------------
+
+// Bytes are moved in whole 16-byte blocks: a packet of n bytes writes up to 15
+// bytes past its end, which the next packets overwrite. The fast loop runs
+// only while the output has room for that (129 bytes rounded up to 144, with
+// margin) and while enough packed bytes are left that the packets after it
+// are sure to write at least 16 more bytes: each packed byte left yields at
+// least half a byte, so more than 2 x 16 after the longest packet (130 bytes
+// read, and a literal reads up to 144) keep the spill covered.
+constexpr std::int32_t kUnpackOutputMargin = 160;
+constexpr std::int64_t kUnpackPackedMargin = 192;
+
+void CopyBlocks(std::uint8_t* to, const std::uint8_t* from, std::int32_t n) {
+    for (std::int32_t i = 0; i < n; i += 16)
+        std::memcpy(to + i, from + i, 16);
+}
+
+void FillBlocks(std::uint8_t* to, std::uint8_t value, std::int32_t n) {
+    std::uint8_t block[16];
+    std::memset(block, value, sizeof block);
+    for (std::int32_t i = 0; i < n; i += 16)
+        std::memcpy(to + i, block, 16);
+}
+
+// ---- Map codec -----------------------------------------------------------
+
+// One code of the packed map, as its bits (right-aligned) and their number.
+struct MapCode {
+    std::uint32_t bits;
+    std::uint32_t length;
+};
+
+// The code of a word, chosen without branches: map words are not predictable
+// enough for a branch per word. The counter wins over the previous word.
+MapCode CodeOf(std::uint16_t word, std::uint16_t counter, std::uint16_t previous) {
+    const bool isCounter = word == counter;
+    const bool isShort = isCounter || word == previous;
+    const std::uint32_t bits = isCounter ? 3U : isShort ? 2U : std::uint32_t{word & 0x7FFFU};
+    return {bits, isShort ? 2U : 16U};
+}
+
+// The fast map packer stores 8 bytes at a time at the byte that holds its
+// next bit; it runs while such a store stays inside the output.
+constexpr std::size_t kMapStoreBytes = 8;
+
+// The fast map unpacker loads 8 bytes, of which at least 57 bits are unread,
+// and takes 3 codes (at most 48 bits) out of them.
+constexpr std::int32_t kCodesPerLoad = 3;
 
 } // namespace
 
@@ -59,6 +158,34 @@ std::int32_t TRLE::CompressData(const ByteArray& input, ByteArray& output, std::
     Data = &input;
     Buf = &output;
     Size = count;
+
+    if (!SameArray(input, output) && Size - Pos >= kPackMargin) {
+        // The checks above guarantee room for the largest packed size, so
+        // only the input side needs watching here.
+        const std::uint8_t* in = input.data();
+        std::uint8_t* out = output.data();
+        std::int32_t pos = Pos;
+        std::int32_t len = Len;
+        while (Size - pos >= kPackMargin) {
+            const std::uint8_t* p = in + pos;
+            const std::int32_t run = RunAt(p);
+            if (run >= 2) {
+                out[len] = static_cast<std::uint8_t>(257 - run);
+                out[len + 1] = p[0];
+                len += 2;
+                pos += run;
+            } else {
+                const std::int32_t taken = LiteralAt(p);
+                out[len] = static_cast<std::uint8_t>(taken - 1);
+                std::memcpy(out + len + 1, p, static_cast<std::size_t>(taken));
+                len += 1 + taken;
+                pos += taken;
+            }
+        }
+        Pos = pos;
+        Len = len;
+    }
+
     auto put = [&output](std::int32_t index, std::uint8_t byte) {
         output[static_cast<std::size_t>(index)] = byte;
     };
@@ -89,6 +216,30 @@ TResultPair TRLE::DecompressData(const ByteArray& packed, ByteArray& output) {
     Data = &output;
     const auto limit = static_cast<std::int32_t>(output.size() % 65536);
     const auto end = static_cast<std::int64_t>(packed.size());
+
+    if (!SameArray(packed, output)) {
+        const std::uint8_t* in = packed.data();
+        std::uint8_t* out = output.data();
+        std::int32_t pos = Pos;
+        std::int32_t len = Len;
+        while (limit - pos >= kUnpackOutputMargin && end - len >= kUnpackPackedMargin) {
+            const std::uint8_t header = in[len];
+            std::int32_t n = 0;
+            if (header <= kMaxLiteralHeader) {
+                n = header + 1;
+                CopyBlocks(out + pos, in + len + 1, n);
+                len += 1 + n;
+            } else {
+                n = 257 - header;
+                FillBlocks(out + pos, in[len + 1], n);
+                len += 2;
+            }
+            pos += n;
+        }
+        Pos = pos;
+        Len = len;
+    }
+
     while (Pos < limit && Len < end) {
         const std::uint8_t header = packed[static_cast<std::size_t>(Len)];
         ++Len;
@@ -122,6 +273,37 @@ std::int32_t TRLE::CompressMap(const ByteArray& words, ByteArray& output, std::i
     Size = byteCount;
     std::uint16_t counter = 0;
     std::uint16_t previous = 0;
+
+    if (!SameArray(words, output)) {
+        // The codes gather in a 64-bit accumulator, its last `pending` bits
+        // not yet in a whole byte. After each code the accumulator's unwritten
+        // bits are stored, top bit first, as 8 bytes at the byte that holds
+        // the next bit: the bits past them are 0, as the writer left the
+        // array, so the store needs no read and no mask.
+        const std::uint8_t* in = words.data();
+        std::uint8_t* out = output.data();
+        std::int32_t pos = Pos;
+        std::size_t byte = 0;
+        std::uint64_t accumulator = 0;
+        std::uint32_t pending = 0;
+        while (pos < Size / 2 && byte + kMapStoreBytes <= output.size()) {
+            const std::uint16_t word = scan::LoadBig16(in + 2 * static_cast<std::size_t>(pos));
+            const MapCode code = CodeOf(word, counter, previous);
+            counter = static_cast<std::uint16_t>(counter + (word == counter ? 1 : 0));
+            // Whatever the code, the word just coded is the previous word.
+            previous = word;
+            accumulator = (accumulator << code.length) | code.bits;
+            pending += code.length;
+            // pending is 2 to 23, so the shift drops exactly the bits stored before.
+            scan::StoreBig64(out + byte, accumulator << (64 - pending));
+            byte += pending / 8;
+            pending %= 8;
+            ++pos;
+        }
+        Pos = pos;
+        writer.BitPos = static_cast<std::int32_t>(byte * 8 + pending);
+    }
+
     while (Pos < Size / 2) {
         const std::uint16_t word = WordAt(words, Pos);
         if (word == counter) {
@@ -146,6 +328,37 @@ TResultPair TRLE::DecompressMap(const ByteArray& packed, ByteArray& output) {
     const std::int32_t wordCount = limit / 2;
     std::uint16_t counter = 0;
     std::uint16_t previous = 0;
+
+    if (!SameArray(packed, output)) {
+        // Loads 8 bytes at the byte that holds the next bit and shifts the
+        // bits already read out of the top: at least 57 unread bits remain,
+        // enough for three codes of at most 16 bits. Only whole loads inside
+        // the packed array are taken, so no code here can overrun.
+        const std::uint8_t* in = packed.data();
+        std::uint8_t* out = output.data();
+        std::int32_t pos = Pos;
+        std::size_t bitPos = 0;
+        while (pos + kCodesPerLoad <= wordCount && bitPos / 8 + 8 <= packed.size()) {
+            std::uint64_t bits = scan::LoadBig64(in + bitPos / 8) << (bitPos % 8);
+            for (std::int32_t k = 0; k < kCodesPerLoad; ++k) {
+                // 0 + 15 bits: a literal; 1 1: the counter; 1 0: the previous word.
+                const bool isLiteral = (bits >> 63) == 0;
+                const bool isCounter = !isLiteral && ((bits >> 62) & 1U) != 0;
+                const auto literal = static_cast<std::uint16_t>((bits >> 48) & 0x7FFFU);
+                const std::uint16_t word = isLiteral ? literal : isCounter ? counter : previous;
+                counter = static_cast<std::uint16_t>(counter + (isCounter ? 1 : 0));
+                previous = word;
+                scan::StoreBig16(out + 2 * static_cast<std::size_t>(pos), word);
+                const std::uint32_t length = isLiteral ? 16U : 2U;
+                bits <<= length;
+                bitPos += length;
+                ++pos;
+            }
+        }
+        Pos = pos;
+        Reader->BitPos = static_cast<std::int32_t>(bitPos);
+    }
+
     while (Pos < wordCount) {
         if (Reader->ReadBits(1) == 0) {
             const auto value = static_cast<std::uint16_t>(Reader->ReadBits(15));
