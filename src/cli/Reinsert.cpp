@@ -17,7 +17,13 @@ namespace velmor::cli {
 
 namespace {
 
-std::string Hex(std::int64_t value) { return "$" + frame::IntToHex(value, 6); }
+std::string Hex(std::int64_t value) {
+    // Appended rather than "$" + ...: GCC 12 at -O3 warns falsely (restrict)
+    // on inserting before a temporary string.
+    std::string text = "$";
+    text += frame::IntToHex(value, 6);
+    return text;
+}
 
 // "$000100 - $000166": the first and the last byte of size bytes at offset,
 // as the decompress report gives a block's range.
