@@ -50,6 +50,19 @@ inline void StoreBig16(std::uint8_t* p, std::uint16_t v) noexcept {
     p[1] = static_cast<std::uint8_t>(v & 0xFF);
 }
 
+// Asks the processor to start loading the memory `distance` bytes after p, so
+// that a loop whose next address depends on the byte it is reading does not
+// wait for main memory. A hint only: it never faults, also past the end of an
+// array, and the address is formed as a number for that reason.
+inline void PrefetchAhead(const std::uint8_t* p, std::uintptr_t distance) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + distance));
+#else
+    (void)p;
+    (void)distance;
+#endif
+}
+
 // Index (0-7) of the lowest-addressed non-zero byte of a value loaded with
 // Load64; the value must not be 0.
 inline int FirstNonZeroByte(std::uint64_t v) noexcept {

@@ -75,26 +75,47 @@ std::int32_t LiteralAt(const std::uint8_t* p) {
 
 // ---- Data unpacking ------------------------------------------------------
 
-// Bytes are moved in whole 16-byte blocks: a packet of n bytes writes up to 15
-// bytes past its end, which the next packets overwrite. The fast loop runs
-// only while the output has room for that (129 bytes rounded up to 144, with
-// margin) and while enough packed bytes are left that the packets after it
-// are sure to write at least 16 more bytes: each packed byte left yields at
-// least half a byte, so more than 2 x 16 after the longest packet (130 bytes
-// read, and a literal reads up to 144) keep the spill covered.
+// Far from the ends of both arrays, a packet is unpacked with moves of one
+// fixed size, whatever its length: a literal always copies 128 bytes, a repeat
+// always stores 144. The compiler writes them as a few vector loads and
+// stores, and no branch depends on the length, which the data cannot predict.
+// The bytes written past a packet's end (up to 142) are overwritten by the
+// packets after it, so the loop runs only while
+// - the output has room for 144 bytes at the packet, and
+// - after the packet (at most 129 packed bytes from its header on) enough
+//   packed bytes are left that the packets after it are sure to write 144
+//   more bytes or fill the output: every packet yields at least half a byte
+//   for each packed byte it takes, so 2 x 144 + 2 are enough (64 to spare).
 constexpr std::int32_t kUnpackOutputMargin = 160;
-constexpr std::int64_t kUnpackPackedMargin = 192;
+constexpr std::int64_t kUnpackPackedMargin = 129 + 2 * 144 + 2 + 64;
+constexpr std::size_t kLiteralMove = 128;
+constexpr std::size_t kRepeatMove = 144;
+// How far ahead of the packet being unpacked the packed bytes are fetched.
+constexpr std::uintptr_t kPrefetchDistance = 1024;
 
-void CopyBlocks(std::uint8_t* to, const std::uint8_t* from, std::int32_t n) {
-    for (std::int32_t i = 0; i < n; i += 16)
-        std::memcpy(to + i, from + i, 16);
-}
-
-void FillBlocks(std::uint8_t* to, std::uint8_t value, std::int32_t n) {
-    std::uint8_t block[16];
-    std::memset(block, value, sizeof block);
-    for (std::int32_t i = 0; i < n; i += 16)
-        std::memcpy(to + i, block, 16);
+// Unpacks packets while both margins hold; leaves pos and len at the first
+// packet that it did not unpack.
+void UnpackAwayFromEnds(const std::uint8_t* in, std::int64_t end, std::uint8_t* out, std::int32_t limit,
+                        std::int32_t& posRef, std::int32_t& lenRef) {
+    std::int32_t pos = posRef;
+    std::int32_t len = lenRef;
+    while (limit - pos >= kUnpackOutputMargin && end - len >= kUnpackPackedMargin) {
+        const std::uint8_t header = in[len];
+        scan::PrefetchAhead(in + len, kPrefetchDistance);
+        std::int32_t n = 0;
+        if (header <= kMaxLiteralHeader) {
+            n = header + 1;
+            std::memcpy(out + pos, in + len + 1, kLiteralMove);
+            len += 1 + n;
+        } else {
+            n = 257 - header;
+            std::memset(out + pos, in[len + 1], kRepeatMove);
+            len += 2;
+        }
+        pos += n;
+    }
+    posRef = pos;
+    lenRef = len;
 }
 
 // ---- Map codec -----------------------------------------------------------
@@ -218,26 +239,7 @@ TResultPair TRLE::DecompressData(const ByteArray& packed, ByteArray& output) {
     const auto end = static_cast<std::int64_t>(packed.size());
 
     if (!SameArray(packed, output)) {
-        const std::uint8_t* in = packed.data();
-        std::uint8_t* out = output.data();
-        std::int32_t pos = Pos;
-        std::int32_t len = Len;
-        while (limit - pos >= kUnpackOutputMargin && end - len >= kUnpackPackedMargin) {
-            const std::uint8_t header = in[len];
-            std::int32_t n = 0;
-            if (header <= kMaxLiteralHeader) {
-                n = header + 1;
-                CopyBlocks(out + pos, in + len + 1, n);
-                len += 1 + n;
-            } else {
-                n = 257 - header;
-                FillBlocks(out + pos, in[len + 1], n);
-                len += 2;
-            }
-            pos += n;
-        }
-        Pos = pos;
-        Len = len;
+        UnpackAwayFromEnds(packed.data(), end, output.data(), limit, Pos, Len);
     }
 
     while (Pos < limit && Len < end) {
