@@ -135,9 +135,11 @@ MapCode CodeOf(std::uint16_t word, std::uint16_t counter, std::uint16_t previous
     return {bits, isShort ? 2U : 16U};
 }
 
-// The fast map packer stores 8 bytes at a time at the byte that holds its
-// next bit; it runs while such a store stays inside the output.
+// The fast map packer stores 8 bytes at a time, after every two codes, at
+// the byte that holds its next bit; it runs while such a store stays inside
+// the output (two codes take at most 32 bits of it).
 constexpr std::size_t kMapStoreBytes = 8;
+constexpr std::int32_t kCodesPerStore = 2;
 
 // The fast map unpacker loads 8 bytes, of which at least 57 bits are unread,
 // and takes 3 codes (at most 48 bits) out of them.
@@ -278,29 +280,33 @@ std::int32_t TRLE::CompressMap(const ByteArray& words, ByteArray& output, std::i
 
     if (!SameArray(words, output)) {
         // The codes gather in a 64-bit accumulator, its last `pending` bits
-        // not yet in a whole byte. After each code the accumulator's unwritten
-        // bits are stored, top bit first, as 8 bytes at the byte that holds
-        // the next bit: the bits past them are 0, as the writer left the
-        // array, so the store needs no read and no mask.
+        // not yet in a whole byte. After every two codes the accumulator's
+        // unwritten bits are stored, top bit first, as 8 bytes at the byte
+        // that holds the next bit: the bits past them are 0, as the writer
+        // left the array, so the store needs no read and no mask.
         const std::uint8_t* in = words.data();
         std::uint8_t* out = output.data();
         std::int32_t pos = Pos;
         std::size_t byte = 0;
         std::uint64_t accumulator = 0;
         std::uint32_t pending = 0;
-        while (pos < Size / 2 && byte + kMapStoreBytes <= output.size()) {
-            const std::uint16_t word = scan::LoadBig16(in + 2 * static_cast<std::size_t>(pos));
+        auto append = [&](std::int32_t index) {
+            const std::uint16_t word = scan::LoadBig16(in + 2 * static_cast<std::size_t>(index));
             const MapCode code = CodeOf(word, counter, previous);
             counter = static_cast<std::uint16_t>(counter + (word == counter ? 1 : 0));
             // Whatever the code, the word just coded is the previous word.
             previous = word;
             accumulator = (accumulator << code.length) | code.bits;
             pending += code.length;
-            // pending is 2 to 23, so the shift drops exactly the bits stored before.
+        };
+        while (pos + kCodesPerStore <= Size / 2 && byte + kMapStoreBytes <= output.size()) {
+            append(pos);
+            append(pos + 1);
+            pos += kCodesPerStore;
+            // pending is 4 to 39, so the shift drops exactly the bits stored before.
             scan::StoreBig64(out + byte, accumulator << (64 - pending));
             byte += pending / 8;
             pending %= 8;
-            ++pos;
         }
         Pos = pos;
         writer.BitPos = static_cast<std::int32_t>(byte * 8 + pending);
