@@ -55,4 +55,10 @@ else
     cmake --preset windows-cross >/dev/null
     cmake --build --preset windows-cross -j "$jobs"
     bash tests/win32/window_check.sh build/windows-cross
+
+    # The optimised benchmarks, built as the README gives them and run once,
+    # briefly, so that they keep building and running (no timing is checked).
+    cmake --preset bench >/dev/null
+    cmake --build --preset bench -j "$jobs"
+    build/bench/bench/velmor_bench --size_mib=1 --benchmark_min_time=0.001 --benchmark_repetitions=1
 fi

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "velmor/BitStream.h"
 #include "velmor/ByteArray.h"
@@ -59,6 +60,11 @@ public:
     // input, when the output is shorter than MaxPackedDataSize of the bytes
     // left to pack, or when that size would not fit a 32-bit count.
     std::int32_t CompressData(const ByteArray& input, ByteArray& output, std::int32_t count);
+    // The same over memory that is not held in a Byte array, such as an
+    // output buffer that was never filled with zeros: only the packed bytes
+    // of it are written.
+    std::int32_t CompressData(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
+                              std::int32_t count);
 
     // Unpacks packets from packed byte 0 into output from index 0 until
     // (output length mod 65,536) bytes are produced. A last packet that
@@ -92,8 +98,8 @@ private:
     std::unique_ptr<TBitReader> Reader;
     // The unpacked side and the packed side of the running call; views of the
     // caller's arrays.
-    const ByteArray* Data = nullptr;
-    const ByteArray* Buf = nullptr;
+    std::span<const std::uint8_t> Data;
+    std::span<const std::uint8_t> Buf;
     // Next index on the unpacked side (bytes; words for the map codec).
     std::int32_t Pos = 0;
     // Next index on the packed side.

@@ -38,6 +38,12 @@ std::int32_t WholeBytes(std::int32_t bits) { return bits / 8 + (bits % 8 != 0 ? 
 // which read ahead and write ahead, would not, so they stand aside.
 bool SameArray(const ByteArray& a, const ByteArray& b) { return &a == &b; }
 
+bool Overlap(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    const auto a0 = reinterpret_cast<std::uintptr_t>(a.data());
+    const auto b0 = reinterpret_cast<std::uintptr_t>(b.data());
+    return !a.empty() && !b.empty() && a0 < b0 + b.size() && b0 < a0 + a.size();
+}
+
 // ---- Data packing --------------------------------------------------------
 
 // The fast packing loop starts a packet only while this many input bytes are
@@ -156,13 +162,18 @@ TRLE::~TRLE() = default;
 std::uint16_t TRLE::RunLength() const {
     std::int32_t count = 0;
     while (Pos + count < Size && count < kMaxRun &&
-           (*Data)[static_cast<std::size_t>(Pos + count)] == (*Data)[static_cast<std::size_t>(Pos)]) {
+           Data[static_cast<std::size_t>(Pos + count)] == Data[static_cast<std::size_t>(Pos)]) {
         ++count;
     }
     return static_cast<std::uint16_t>(count);
 }
 
 std::int32_t TRLE::CompressData(const ByteArray& input, ByteArray& output, std::int32_t count) {
+    return CompressData(std::span<const std::uint8_t>(input), std::span<std::uint8_t>(output), count);
+}
+
+std::int32_t TRLE::CompressData(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
+                                std::int32_t count) {
     if (count > 0) {
         if (static_cast<std::size_t>(count) > input.size()) {
             throw std::length_error("CompressData: count exceeds the input");
@@ -178,11 +189,11 @@ std::int32_t TRLE::CompressData(const ByteArray& input, ByteArray& output, std::
             throw std::length_error("CompressData: output shorter than the largest packed size");
         }
     }
-    Data = &input;
-    Buf = &output;
+    Data = input;
+    Buf = output;
     Size = count;
 
-    if (!SameArray(input, output) && Size - Pos >= kPackMargin) {
+    if (!Overlap(input, output) && Size - Pos >= kPackMargin) {
         // The checks above guarantee room for the largest packed size, so
         // only the input side needs watching here.
         const std::uint8_t* in = input.data();
@@ -235,8 +246,8 @@ std::int32_t TRLE::CompressData(const ByteArray& input, ByteArray& output, std::
 }
 
 TResultPair TRLE::DecompressData(const ByteArray& packed, ByteArray& output) {
-    Buf = &packed;
-    Data = &output;
+    Buf = packed;
+    Data = output;
     const auto limit = static_cast<std::int32_t>(output.size() % 65536);
     const auto end = static_cast<std::int64_t>(packed.size());
 

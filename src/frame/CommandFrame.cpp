@@ -64,10 +64,11 @@ void TCommandFrame::Compress(Group group) {
     inStream_->ReadBuffer(inBuffer_.data(), inBuffer_.size());
 
     const std::int64_t outSize = group == Group::Map ? inLength_ : MaxPackedDataSize(inLength_);
-    outBuffer_.resize(static_cast<std::size_t>(outSize));
 
     codec_ = std::make_unique<TRLE>();
     if (group == Group::Map) {
+        dataOutput_.reset();
+        outBuffer_.resize(static_cast<std::size_t>(outSize));
         // The codec takes the grid column by column; the bytes after the grid
         // stay zero words.
         ByteArray workBuffer(static_cast<std::size_t>(inLength_), 0);
@@ -77,7 +78,15 @@ void TCommandFrame::Compress(Group group) {
     } else if (shortestPacking_) {
         packedLength_ = CompressDataBest(inBuffer_, outBuffer_, inLength_);
     } else {
-        packedLength_ = codec_->CompressData(inBuffer_, outBuffer_, inLength_);
+        // The data codec wants room for the largest packed size but writes
+        // only the packed bytes. A Byte array would be filled with zeros
+        // first, which costs as much memory and time as the input again; this
+        // buffer is not, so the pages past the packed bytes are never touched.
+        outBuffer_ = ByteArray();
+        dataOutput_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(outSize));
+        packedLength_ = codec_->CompressData(
+            inBuffer_, std::span<std::uint8_t>(dataOutput_.get(), static_cast<std::size_t>(outSize)),
+            inLength_);
     }
     codec_.reset();
     inStream_.reset();
@@ -85,8 +94,14 @@ void TCommandFrame::Compress(Group group) {
     const auto output = frontEnd_.ChooseOutputFile();
     if (!output) return;
     outStream_ = std::make_unique<TFileStream>(*output, FileMode::Create);
-    outStream_->WriteBuffer(outBuffer_.data(), static_cast<std::size_t>(packedLength_));
+    outStream_->WriteBuffer(PackedBytes().data(), PackedBytes().size());
     outStream_.reset();
+}
+
+std::span<const std::uint8_t> TCommandFrame::PackedBytes() const noexcept {
+    const auto packed = static_cast<std::size_t>(std::max(packedLength_, 0));
+    if (dataOutput_ != nullptr) return {dataOutput_.get(), packed};
+    return {outBuffer_.data(), std::min(packed, outBuffer_.size())};
 }
 
 void TCommandFrame::Decompress(Group group) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "frame/FileStream.h"
 #include "frame/FrontEnd.h"
@@ -70,6 +71,8 @@ public:
     // The state as the last command left it.
     const ByteArray& InBuffer() const noexcept { return inBuffer_; }
     const ByteArray& OutBuffer() const noexcept { return outBuffer_; }
+    // The packed bytes of the last compress (of either group).
+    std::span<const std::uint8_t> PackedBytes() const noexcept;
     std::int32_t InLength() const noexcept { return inLength_; }
     std::int32_t PackedLength() const noexcept { return packedLength_; }
     std::int32_t OutLength() const noexcept { return outLength_; }
@@ -93,6 +96,9 @@ private:
     std::unique_ptr<TFileStream> outStream_;
     ByteArray inBuffer_;
     ByteArray outBuffer_;
+    // The output of a data compress, sized for the largest packed size but
+    // never filled with zeros (see Compress).
+    std::unique_ptr<std::uint8_t[]> dataOutput_;
     std::int32_t inLength_ = 0;
     std::int32_t packedLength_ = 0;
     std::int32_t outLength_ = 0;

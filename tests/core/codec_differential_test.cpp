@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -304,6 +305,31 @@ TEST(CodecDifferential, DataCodecOnOneArrayAsSourceAndDestination) {
         ExpectSameOnBoth(
             both, [&](auto& codec, ByteArray& a) -> std::int64_t { return codec.DecompressData(a, a); });
         if (HasFailure()) return;
+    }
+}
+
+// Packing over plain memory: the same packets as into a Byte array, nothing
+// written past the given output, and the same refusal when it is too short.
+TEST(CodecDifferential, CompressDataOverMemoryOutsideAByteArray) {
+    std::mt19937 rng(1107);
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        const ByteArray input = AnyData(rng);
+        const auto count = static_cast<std::int32_t>(input.size());
+        const auto room = static_cast<std::size_t>(MaxPackedDataSize(count));
+        std::vector<std::uint8_t> memory(room + 16, kUntouched);
+        TRLE codec;
+        const std::int32_t len =
+            codec.CompressData(std::span<const std::uint8_t>(input), std::span(memory.data(), room), count);
+        ASSERT_EQ(ByteArray(memory.begin(), memory.begin() + len), PlainPack(input));
+        ASSERT_TRUE(
+            std::all_of(memory.begin() + len, memory.end(), [](std::uint8_t b) { return b == kUntouched; }));
+        if (count > 0) {
+            TRLE shortOne;
+            EXPECT_THROW(shortOne.CompressData(std::span<const std::uint8_t>(input),
+                                               std::span(memory.data(), room - 1), count),
+                         std::length_error);
+        }
     }
 }
 

@@ -98,9 +98,8 @@ TEST_F(CommandFrameTest, CancelledQuestionsEndTheCommandQuietly) {
     frame.Compress(Group::Data); // save question cancelled
     EXPECT_EQ(ui.calls, kCompressCalls);
     EXPECT_EQ(std::filesystem::directory_iterator(dir.Path())->path(), dir.File("in"));
-    EXPECT_EQ(frame.PackedLength(), 3); // the packed bytes stay in OutBuffer
-    EXPECT_EQ(ByteArray(frame.OutBuffer().begin(), frame.OutBuffer().begin() + 3),
-              (ByteArray{1, 0x41, 0x42}));
+    EXPECT_EQ(frame.PackedLength(), 3); // the packed bytes stay with the frame
+    EXPECT_EQ(ByteArray(frame.PackedBytes().begin(), frame.PackedBytes().end()), (ByteArray{1, 0x41, 0x42}));
 }
 
 TEST_F(CommandFrameTest, DecompressUnpacksTheBlockAtTheOffsetAndReports) {
