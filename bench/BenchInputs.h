@@ -10,8 +10,10 @@ namespace velmor::bench {
 
 // The data codec's shapes. Random: no structure, almost no runs. Runs: runs
 // of 1 to 200 equal bytes. Graphics: 70 % of the bytes in runs of 4 to 64,
-// the rest literal pixels from a small palette, as in packed images.
-enum class DataShape { Random, Runs, Graphics };
+// the rest literal pixels from a small palette, as in packed images. Mixed:
+// text-like literals with short runs, broken by longer runs, as in typical
+// program data.
+enum class DataShape { Random, Runs, Graphics, Mixed };
 
 inline const char* NameOf(DataShape shape) {
     switch (shape) {
@@ -21,6 +23,8 @@ inline const char* NameOf(DataShape shape) {
         return "runs";
     case DataShape::Graphics:
         return "graphics";
+    case DataShape::Mixed:
+        return "mixed";
     }
     return "";
 }
@@ -47,6 +51,16 @@ inline ByteArray MakeData(DataShape shape, std::size_t n) {
                 inRuns += run;
             } else {
                 out.push_back(static_cast<std::uint8_t>((r >> 8) % 24));
+            }
+            break;
+        case DataShape::Mixed:
+            if (r % 10 == 0) {
+                out.insert(out.end(), 3 + (r >> 8) % 60, static_cast<std::uint8_t>(r >> 16));
+            } else {
+                for (int i = 0; i < 24; ++i) {
+                    const auto c = rng();
+                    out.insert(out.end(), c % 7 == 0 ? 2 : 1, static_cast<std::uint8_t>(0x20 + c % 64));
+                }
             }
             break;
         }

@@ -60,5 +60,6 @@ else
     # briefly, so that they keep building and running (no timing is checked).
     cmake --preset bench >/dev/null
     cmake --build --preset bench -j "$jobs"
-    build/bench/bench/velmor_bench --size_mib=1 --benchmark_min_time=0.001 --benchmark_repetitions=1
+    build/bench/bench/velmor_bench --size_mib=1 --benchmark_min_time=0.001 --benchmark_repetitions=1 \
+        '--benchmark_filter=^(data|map)/|/65536$'
 fi

@@ -76,6 +76,8 @@ void TCommandFrame::Compress(Group group) {
         packedLength_ = shortestPacking_ ? CompressMapBest(workBuffer, outBuffer_, inLength_)
                                          : codec_->CompressMap(workBuffer, outBuffer_, inLength_);
     } else if (shortestPacking_) {
+        dataOutput_.reset();
+        outBuffer_.resize(static_cast<std::size_t>(outSize));
         packedLength_ = CompressDataBest(inBuffer_, outBuffer_, inLength_);
     } else {
         // The data codec wants room for the largest packed size but writes
