@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing on a Debian 12 machine, builds, and either starts
-# the program (run) or runs every test (test). Works as root or, for the
-# package installation, through sudo; a second run only rebuilds what changed.
+# the program (run), runs every test and each fuzz target for 30 seconds
+# (test), or runs each fuzz target for SECONDS (fuzz SECONDS). Works as root
+# or, for the package installation, through sudo; a second run only rebuilds
+# what changed.
 set -euo pipefail
 
 usage() {
-    echo "usage: bash tools/dev.sh run|test" >&2
+    echo "usage: bash tools/dev.sh run|test|fuzz SECONDS" >&2
     exit 2
 }
-[[ $# -eq 1 ]] || usage
+[[ $# -ge 1 ]] || usage
 action=$1
-[[ $action == run || $action == test ]] || usage
+case $action in
+run | test) [[ $# -eq 1 ]] || usage ;;
+fuzz) [[ $# -eq 2 && $2 =~ ^[0-9]+$ && $2 -gt 0 ]] || usage ;;
+*) usage ;;
+esac
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -42,11 +48,50 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-if [[ $action == run ]]; then
+# Builds the libFuzzer targets with clang (build/fuzz) and runs each for $1
+# seconds, two at a time, from its checked-in seeds; what a run learns stays in
+# build/fuzz/corpus, what it finds goes to build/fuzz/findings. Fails when a
+# target finds anything.
+run_fuzzers() {
+    local seconds=$1
+    cmake --preset fuzz >/dev/null
+    cmake --build --preset fuzz -j "$jobs"
+    local targets=(decompress_data decompress_map data_round_trip map_round_trip bit_stream entries cp1251)
+    local logs="$root/build/fuzz/logs"
+    mkdir -p "$logs" "$root/build/fuzz/findings"
+    local running=0 failed=0 t
+    for t in "${targets[@]}"; do
+        mkdir -p "$root/build/fuzz/corpus/$t"
+        "$root/build/fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 \
+            -artifact_prefix="$root/build/fuzz/findings/$t-" \
+            "$root/build/fuzz/corpus/$t" "$root/fuzz/corpus/$t" >"$logs/$t.log" 2>&1 &
+        running=$((running + 1))
+        if ((running == 2)); then
+            wait -n || failed=1
+            running=$((running - 1))
+        fi
+    done
+    while ((running > 0)); do
+        wait -n || failed=1
+        running=$((running - 1))
+    done
+    for t in "${targets[@]}"; do
+        printf '%-16s %s\n' "$t" "$(grep -E '^stat::number_of_executed_units' "$logs/$t.log" | awk '{print $2 " runs"}')"
+    done
+    if ((failed)); then
+        echo "A fuzz target failed; see $logs and build/fuzz/findings:" >&2
+        grep -l -E 'ERROR|check failed' "$logs"/*.log >&2 || true
+        return 1
+    fi
+}
+
+case $action in
+run)
     cmake --preset release >/dev/null
     cmake --build --preset release -j "$jobs"
     exec "$root/build/release/src/gui/velmor-rle-codec"
-else
+    ;;
+test)
     cmake --preset test >/dev/null
     cmake --build --preset test -j "$jobs"
     ctest --preset test -j "$jobs"
@@ -62,4 +107,9 @@ else
     cmake --build --preset bench -j "$jobs"
     build/bench/bench/velmor_bench --size_mib=1 --benchmark_min_time=0.001 --benchmark_repetitions=1 \
         '--benchmark_filter=^(data|map)/|/65536$'
-fi
+    run_fuzzers 30
+    ;;
+fuzz)
+    run_fuzzers "$2"
+    ;;
+esac

@@ -55,9 +55,10 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
         }
         cp = (cp << 6) | static_cast<char32_t>(c);
     }
-    // Overlong forms are malformed.
+    // Overlong forms, UTF-16 surrogates and numbers past U+10FFFF are
+    // malformed: only the lead byte is taken, the rest are read on their own.
     constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[len]) {
+    if (cp < kLeast[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
         ++i;
         return 0xFFFD;
     }

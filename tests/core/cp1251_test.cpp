@@ -49,6 +49,8 @@ TEST(Cp1251, OtherCharactersBecomeReplacements) {
     EXPECT_EQ(Utf8ToCp1251("x\xC3"), "x?");                   // cut sequence
     EXPECT_EQ(Utf8ToCp1251("\xFF\x80y"), "??y");              // stray bytes
     EXPECT_EQ(Utf8ToCp1251("\xC0\x80\xE0\x80\x80"), "?????"); // overlong forms
+    EXPECT_EQ(Utf8ToCp1251("\xED\xA0\x80"), "???");           // a UTF-16 surrogate
+    EXPECT_EQ(Utf8ToCp1251("\xF4\x90\x80\x80"), "????");      // past U+10FFFF
     EXPECT_EQ(Cp1251ToUtf8("\x98"), "\xEF\xBF\xBD");
 }
 
