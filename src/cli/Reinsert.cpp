@@ -55,18 +55,18 @@ std::optional<std::int32_t> MeasureOldBlock(const Options& options, const std::s
     return PackedPart(frame.UnpackResult());
 }
 
-// Packs the file input through the frame into a temporary file and returns the
+// Packs the file input through the frame into a scratch file and returns the
 // bytes.
-ByteArray PackInput(const Options& options, const std::string& input, const TempFolder& folder,
-                    bool shortest) {
+ByteArray PackInput(const Options& options, const std::string& input, bool shortest) {
+    ScratchFile block;
     Answers answers;
     answers.inputFile = input;
-    answers.outputFile = folder.FilePath("block");
+    answers.outputFile = block.Path();
     ArgumentFrontEnd frontEnd(answers, nullptr);
     frame::TCommandFrame frame(frontEnd);
     frame.SetShortestPacking(shortest);
     frame.Compress(GroupOf(options));
-    return ReadWholeFile(*answers.outputFile);
+    return block.ReadAll();
 }
 
 // The bytes of file that block, written at offset, would change: those that
@@ -94,13 +94,11 @@ ReinsertResult MeasureReinsert(const Options& options) {
     result.offset = frame::StrToInt(options.offsetText);
 
     StdStreamFiles files;
-    TempFolder folder;
     const std::string input = files.InputPath(options.input);
-    result.block = PackInput(options, input, folder, options.best);
+    result.block = PackInput(options, input, options.best);
     // The shortest size tells whether --best would make a refused block fit.
-    result.shortestSize = options.best
-                              ? static_cast<std::int32_t>(result.block.size())
-                              : static_cast<std::int32_t>(PackInput(options, input, folder, true).size());
+    result.shortestSize = options.best ? static_cast<std::int32_t>(result.block.size())
+                                       : static_cast<std::int32_t>(PackInput(options, input, true).size());
     result.bytesChanged = CountChanges(file, result.offset, result.block);
     return result;
 }
@@ -145,10 +143,9 @@ void CheckReinsert(const ReinsertResult& result, const Options& options) {
 }
 
 void WriteReinsert(const ReinsertResult& result, const Options& options) {
-    // Opened for writing without emptying it: only the block's bytes change.
-    frame::TFileStream stream(options.into.value(), frame::FileMode::OpenWrite);
-    stream.SetPosition(result.offset);
-    stream.WriteBuffer(result.block.data(), result.block.size());
+    // Only the block's bytes change, and the file has either all of them or
+    // none.
+    frame::WriteBytesInto(options.into.value(), result.offset, result.block);
 }
 
 void RunReinsert(const Options& options) {

@@ -10,6 +10,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 #include "cli/Options.h"
@@ -87,26 +90,101 @@ TempFolder::~TempFolder() {
 
 std::string TempFolder::FilePath(const std::string& name) const { return (path_ / name).string(); }
 
-TempFolder& StdStreamFiles::Folder() {
-    if (!folder_) folder_.emplace();
-    return *folder_;
+#ifdef __linux__
+
+ScratchFile::ScratchFile() {
+    std::error_code error;
+    const fs::path base = fs::temp_directory_path(error);
+    if (error) throw EFCreateError("Cannot create a temporary file. " + error.message());
+    descriptor_ = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (descriptor_ < 0) {
+        // A file system without unnamed files: a named one, removed at once.
+        std::string name = (base / "velmor-rle-XXXXXX").string();
+        descriptor_ = ::mkostemp(name.data(), O_CLOEXEC);
+        if (descriptor_ >= 0) ::unlink(name.c_str());
+    }
+    if (descriptor_ < 0) {
+        throw EFCreateError(
+            frame::CreateFailedMessage(base.string(), std::generic_category().message(errno)));
+    }
+    path_ = "/proc/self/fd/" + std::to_string(descriptor_);
 }
+
+ScratchFile::~ScratchFile() { ::close(descriptor_); }
+
+ByteArray ScratchFile::ReadAll() const {
+    ByteArray bytes;
+    std::array<std::uint8_t, 64 * 1024> chunk{};
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(descriptor_, chunk.data(), chunk.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw EReadError(frame::kStreamReadError);
+        if (got == 0) return bytes;
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+        at += got;
+    }
+}
+
+void ScratchFile::CopyTo(std::FILE* stream) const {
+    std::array<char, 64 * 1024> chunk{};
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(descriptor_, chunk.data(), chunk.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw EReadError(frame::kStreamReadError);
+        if (got == 0) break;
+        if (std::fwrite(chunk.data(), 1, static_cast<std::size_t>(got), stream) !=
+            static_cast<std::size_t>(got)) {
+            throw EWriteError(frame::kStreamWriteError);
+        }
+        at += got;
+    }
+    if (std::fflush(stream) != 0) throw EWriteError(frame::kStreamWriteError);
+}
+
+#else
+
+ScratchFile::ScratchFile() : folder_(std::in_place) { path_ = folder_->FilePath("scratch"); }
+
+ScratchFile::~ScratchFile() = default;
+
+ByteArray ScratchFile::ReadAll() const {
+    if (!frame::FileExists(path_)) return {};
+    return ReadWholeFile(path_);
+}
+
+void ScratchFile::CopyTo(std::FILE* stream) const {
+    if (stream == stdout) {
+        CopyToStandardOutput(path_);
+        return;
+    }
+    FilePtr file(std::fopen(path_.c_str(), "rb"));
+    if (!file) return;
+    Transfer(file.get(), stream);
+}
+
+#endif
 
 std::string StdStreamFiles::InputPath(const std::string& input) {
     if (input != kStdStreamName) return input;
-    std::string path = Folder().FilePath("stdin");
-    SpoolStandardInput(path);
-    return path;
+#ifdef __linux__
+    return "/dev/stdin";
+#else
+    stdinFile_.emplace();
+    SpoolStandardInput(stdinFile_->Path());
+    return stdinFile_->Path();
+#endif
 }
 
 std::string StdStreamFiles::OutputPath(const std::string& output) {
     if (output != kStdStreamName) return output;
-    stdoutFile_ = Folder().FilePath("stdout");
-    return *stdoutFile_;
+    stdoutFile_.emplace();
+    return stdoutFile_->Path();
 }
 
 void StdStreamFiles::CopyOutToStandardOutput() const {
-    if (stdoutFile_) CopyToStandardOutput(*stdoutFile_);
+    if (!stdoutFile_) return;
+    SetBinary(stdout);
+    stdoutFile_->CopyTo(stdout);
 }
 
 void SpoolStandardInput(const std::string& path) {

@@ -1,7 +1,7 @@
 // Standard input and output as files for the command frame, which reads and
-// writes named files only: standard input is first saved to a temporary file,
-// and an output for standard output is written to a temporary file that is
-// then copied out.
+// writes named files only: standard input is read through its name (or first
+// saved to a scratch file), and an output for standard output is written to a
+// scratch file that is then copied out. No scratch file outlives the process.
 #pragma once
 
 #include <cstdio>
@@ -30,24 +30,48 @@ private:
     std::filesystem::path path_;
 };
 
+// A scratch file that no other program sees and that goes with the process
+// however it ends: on Linux an unnamed file in the temporary folder, which
+// the frame opens through /proc/self/fd; elsewhere a file in a TempFolder.
+class ScratchFile {
+public:
+    // Throws EFCreateError when no file can be made.
+    ScratchFile();
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    // The name by which the frame opens the file.
+    const std::string& Path() const noexcept { return path_; }
+    // What the file holds; throws EReadError.
+    ByteArray ReadAll() const;
+    // Copies what the file holds to stream and flushes it; throws EReadError
+    // or EWriteError.
+    void CopyTo(std::FILE* stream) const;
+
+private:
+    std::string path_;
+    int descriptor_ = -1;
+    std::optional<TempFolder> folder_;
+};
+
 // The files that stand in for standard input and output during one run; "-"
 // names the standard stream, any other name is the file itself.
 class StdStreamFiles {
 public:
-    // The file for the frame to read: input itself, or a temporary file into
-    // which standard input has been saved.
+    // The file for the frame to read: input itself, or standard input (on
+    // Linux /dev/stdin, read to its end; elsewhere a scratch file into which
+    // standard input has been saved).
     std::string InputPath(const std::string& input);
-    // The file for the frame to write: output itself, or a temporary file
-    // (not yet created) that CopyOutToStandardOutput copies out.
+    // The file for the frame to write: output itself, or a scratch file that
+    // CopyOutToStandardOutput copies out.
     std::string OutputPath(const std::string& output);
     // Copies what the frame wrote for standard output, if anything, to it.
     void CopyOutToStandardOutput() const;
 
 private:
-    TempFolder& Folder();
-
-    std::optional<TempFolder> folder_;
-    std::optional<std::string> stdoutFile_;
+    std::optional<ScratchFile> stdinFile_;
+    std::optional<ScratchFile> stdoutFile_;
 };
 
 // Saves everything that standard input holds to the new file path. Throws

@@ -1,6 +1,7 @@
 // velmor-rle: the two commands of VELMOR RLE CODEC on the command line, run
 // through the same command frame as the window, with the dialogs' answers
 // taken from the arguments.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -45,6 +46,11 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
     // Reports and messages are UTF-8; a Windows console shows them as such.
     SetConsoleOutputCP(CP_UTF8);
+#else
+    // A reader that stops early (velmor-rle ... - | head) ends the tool
+    // quietly, as it does any other filter, even when the parent left the
+    // signal ignored; nothing of the tool's is left on the disk then.
+    std::signal(SIGPIPE, SIG_DFL);
 #endif
     try {
         return Run(argc, argv);

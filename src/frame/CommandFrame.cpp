@@ -97,6 +97,7 @@ void TCommandFrame::Compress(Group group) {
     if (!output) return;
     outStream_ = std::make_unique<TFileStream>(*output, FileMode::Create);
     outStream_->WriteBuffer(PackedBytes().data(), PackedBytes().size());
+    outStream_->Commit();
     outStream_.reset();
 }
 
@@ -119,15 +120,16 @@ void TCommandFrame::Decompress(Group group) {
     const std::string sizeText = frontEnd_.SizeText();
     outLength_ = ConvertEntry(Entry::Size, sizeText);
 
-    // Positioning: a block lies at or after the file's start.
-    const std::int64_t fileSize = inStream_->Size();
-    const EntryRange offsets{0, fileSize};
-    if (offset_ < 0) throw EEntryRangeError(kRangeCheckError, Entry::Offset, offsetText, offsets);
+    // Positioning: a block lies at or after the file's start. The file's
+    // size is asked for only to name the allowed range: an input that is not
+    // a regular file is read no further than the read window.
+    const auto offsets = [&] { return EntryRange{0, inStream_->Size()}; };
+    if (offset_ < 0) throw EEntryRangeError(kRangeCheckError, Entry::Offset, offsetText, offsets());
     inStream_->SetPosition(offset_);
 
     // The read window: at most kReadWindow bytes, none beyond the file's end.
-    const std::int64_t left = fileSize - offset_;
-    if (left < 0) throw EEntryRangeError(kRangeCheckError, Entry::Offset, offsetText, offsets);
+    const std::int64_t left = inStream_->Remaining(kReadWindow);
+    if (left < 0) throw EEntryRangeError(kRangeCheckError, Entry::Offset, offsetText, offsets());
     inLength_ = static_cast<std::int32_t>(std::min<std::int64_t>(left, kReadWindow));
     inBuffer_.resize(static_cast<std::size_t>(inLength_));
     inStream_->ReadBuffer(inBuffer_.data(), inBuffer_.size());
@@ -166,6 +168,7 @@ void TCommandFrame::Decompress(Group group) {
         }
         const std::size_t written = std::min<std::size_t>(UnpackedPart(unpackResult_), outBuffer_.size());
         outStream_->WriteBuffer(outBuffer_.data(), written);
+        outStream_->Commit();
         outStream_.reset();
     }
 

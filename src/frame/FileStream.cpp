@@ -1,7 +1,12 @@
 #include "frame/FileStream.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "frame/FileMessages.h"
+#include "velmor/Errors.h"
 
 namespace velmor::frame {
 namespace {
@@ -11,7 +16,74 @@ std::filesystem::path PathFromUtf8(const std::string& path) {
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
+// The piece in which an input that is not a regular file is read.
+constexpr std::size_t kReadChunk = 64 * 1024;
+
 } // namespace
+
+void TFileStream::ReadAhead(std::int64_t upTo) {
+    for (;;) {
+        // Bytes before the position are not kept: a move forward skips them.
+        if (streamAt_ < position_) {
+            DropAhead(static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(Ahead()), position_ - streamAt_)));
+        }
+        const std::int64_t have = streamAt_ + static_cast<std::int64_t>(Ahead());
+        if (ended_ || have >= upTo) return;
+        if (aheadAt_ > 0 && aheadAt_ >= ahead_.size() / 2) {
+            ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_));
+            aheadAt_ = 0;
+        }
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(upTo - have, kReadChunk));
+        const std::size_t old = ahead_.size();
+        ahead_.resize(old + want);
+        const std::size_t got = ReadSome(ahead_.data() + old, want);
+        ahead_.resize(old + got);
+        if (got == 0) ended_ = true;
+    }
+}
+
+void TFileStream::DropAhead(std::size_t count) {
+    aheadAt_ += count;
+    streamAt_ += static_cast<std::int64_t>(count);
+    if (aheadAt_ == ahead_.size()) {
+        ahead_.clear();
+        aheadAt_ = 0;
+    }
+}
+
+std::int64_t TFileStream::StreamedSize() {
+    ReadAhead(kMaxStreamedInput);
+    return std::min(streamAt_ + static_cast<std::int64_t>(Ahead()), kMaxStreamedInput);
+}
+
+std::int64_t TFileStream::StreamedRemaining(std::int64_t limit) {
+    ReadAhead(position_ + limit);
+    if (streamAt_ < position_) return streamAt_ - position_; // the stream ended before the position
+    return std::min<std::int64_t>(static_cast<std::int64_t>(Ahead()), limit);
+}
+
+void TFileStream::StreamedSetPosition(std::int64_t pos) {
+    if (pos < 0) pos = 0;
+    if (pos < position_) throw EReadError(kStreamReadError);
+    position_ = pos;
+    ReadAhead(position_);
+}
+
+void TFileStream::StreamedRead(std::uint8_t* data, std::size_t count) {
+    ReadAhead(position_ + static_cast<std::int64_t>(count));
+    if (streamAt_ != position_ || Ahead() < count) throw EReadError(kStreamReadError);
+    if (count > 0) std::memcpy(data, ahead_.data() + aheadAt_, count);
+    DropAhead(count);
+    position_ += static_cast<std::int64_t>(count);
+}
+
+void WriteBytesInto(const std::string& path, std::int64_t offset, const ByteArray& bytes) {
+    TFileStream file(path, FileMode::Rewrite);
+    file.SetPosition(offset);
+    file.WriteBuffer(bytes.data(), bytes.size());
+    file.Commit();
+}
 
 bool FileExists(const std::string& path) {
     std::error_code error;

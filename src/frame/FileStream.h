@@ -1,34 +1,69 @@
-// File streams in the three modes that the commands use. Other programs are
-// kept from writing to an input, and from reading or writing an output, while
-// the stream is open (on POSIX systems through flock(2) locks, which
-// cooperating programs and this program itself honour).
+// File streams in the modes that the commands use. Other programs are kept
+// from writing to an input, and from reading or writing an output, while the
+// stream is open (on POSIX systems through flock(2) locks, which cooperating
+// programs and this program itself honour).
+//
+// An output changes the file only when Commit() is called: a stream closed
+// without it, as when a command fails, leaves the file as it was.
+//  - Create and Rewrite write a new copy of the file next to it (in the same
+//    folder), flush it to the disk and put it in the file's place in one step,
+//    so that the file holds either all of its old bytes or all of its new
+//    ones. The copy takes the file's permissions (and on POSIX systems its
+//    owner); a symbolic link keeps pointing to the replaced file, while a hard
+//    link to the old file keeps the old bytes. A device, a pipe, a file that
+//    has no name any more, or a file in a folder where no copy may be made
+//    (nor given the file's owner) is written in place instead.
+//  - OpenWrite is for appending: a stream closed without Commit cuts the file
+//    back to the length that it had when it was opened.
+//
+// An input that is not a regular file (a pipe, a FIFO, a terminal, a
+// character device) is read to its end, not trusted for its size; it can only
+// move forward, and a move forward reads the bytes that it skips.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "velmor/ByteArray.h"
+
 namespace velmor::frame {
 
 enum class FileMode {
     Input,     // read; others may read, not write; the file must exist
-    Create,    // read and write, exclusive; created, or emptied when present
+    Create,    // read and write, exclusive; a new file, or replaces an existing one on Commit
     OpenWrite, // write, exclusive; the file must exist; position at its start
+    Rewrite,   // read and write, exclusive; the file must exist; starts as a copy of its content,
+               // which replaces the file on Commit
 };
+
+// Size() of an input that is not a regular file stops counting here: one byte
+// more than a signed 32-bit count holds.
+inline constexpr std::int64_t kMaxStreamedInput = 0x8000'0000LL;
 
 class TFileStream {
 public:
     // Opens path in mode. Throws EFOpenError "Cannot open file "<full path>".
-    // <reason>" (Input, OpenWrite) or EFCreateError "Cannot create file ..."
-    // (Create).
+    // <reason>" (Input, OpenWrite, Rewrite) or EFCreateError "Cannot create
+    // file ..." (Create).
     TFileStream(const std::string& path, FileMode mode);
+    // Closes the stream; an output that was not committed leaves the file as
+    // it was (a file that Create made is removed again).
     ~TFileStream();
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
 
-    // The file's length in bytes; the position does not change.
-    std::int64_t Size() const;
-    // Moves to pos; a negative pos leaves the position at the first byte.
+    // The file's length in bytes; the position does not change. An input that
+    // is not a regular file is read to its end for it (at most
+    // kMaxStreamedInput bytes are counted).
+    std::int64_t Size();
+    // The bytes between the position and the end, but at most limit; negative
+    // when the position lies past the end. An input that is not a regular
+    // file is read no further than limit bytes for it.
+    std::int64_t Remaining(std::int64_t limit);
+    // Moves to pos; a negative pos leaves the position at the first byte. An
+    // input that is not a regular file moves forward only (EReadError
+    // otherwise).
     void SetPosition(std::int64_t pos);
     void SeekToEnd();
     // Reads exactly count bytes or throws EReadError "Stream read error".
@@ -36,12 +71,53 @@ public:
     // Writes exactly count bytes or throws EWriteError "Stream write error".
     void WriteBuffer(const std::uint8_t* data, std::size_t count);
 
+    // Makes what was written the file's content, flushed to the disk. Throws
+    // EWriteError "Stream write error" when the flush fails, or EFCreateError
+    // (Create) / EFOpenError (Rewrite) when the file cannot be replaced; the
+    // file then keeps its old content.
+    void Commit();
+
     const std::string& FileName() const noexcept { return path_; }
 
 private:
+    // The platform's read: up to count bytes, 0 at the end of the file.
+    std::size_t ReadSome(std::uint8_t* data, std::size_t count);
+    // An input that is not a regular file: reads ahead until the bytes read
+    // reach the stream offset upTo, or the end.
+    void ReadAhead(std::int64_t upTo);
+    std::size_t Ahead() const noexcept { return ahead_.size() - aheadAt_; }
+    void DropAhead(std::size_t count);
+    std::int64_t StreamedSize();
+    std::int64_t StreamedRemaining(std::int64_t limit);
+    void StreamedSetPosition(std::int64_t pos);
+    void StreamedRead(std::uint8_t* data, std::size_t count);
+    // Removes what an uncommitted output left (platform).
+    void DiscardOutput() noexcept;
+
     std::string path_;
-    std::intptr_t handle_;
+    FileMode mode_;
+    std::intptr_t handle_;       // what is read and written
+    std::intptr_t lockHandle_;   // Create, Rewrite: the file to replace, locked; or none
+    std::string target_;         // the file that a commit replaces (a link's target)
+    std::string tempPath_;       // the named copy, when the system has no unnamed files
+    bool createdTarget_ = false; // Create made the file: an uncommitted stream removes it
+    bool committed_ = false;
+    std::int64_t rollbackLength_ = -1; // OpenWrite: the length to cut back to
+
+    // An input that is not a regular file: the bytes read ahead, from stream
+    // offset streamAt_ on, and the position asked for.
+    bool streamed_ = false;
+    bool ended_ = false;
+    ByteArray ahead_;
+    std::size_t aheadAt_ = 0;
+    std::int64_t streamAt_ = 0;
+    std::int64_t position_ = 0;
 };
+
+// Puts bytes into the file path from offset on, whole or not at all: the rest
+// of the file keeps its bytes, and the file grows when they reach past its
+// end. Throws as TFileStream in Rewrite mode does.
+void WriteBytesInto(const std::string& path, std::int64_t offset, const ByteArray& bytes);
 
 // True when a file (not a folder) of that name exists.
 bool FileExists(const std::string& path);
