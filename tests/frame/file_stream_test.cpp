@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TempDir.h"
 #include "frame/FileStream.h"
@@ -31,6 +40,7 @@ TEST(FileStream, ReadsAndWritesExactly) {
         TFileStream out(path, FileMode::Create);
         const ByteArray bytes{1, 2, 3, 4, 5};
         out.WriteBuffer(bytes.data(), bytes.size());
+        out.Commit();
     }
     TFileStream in(path, FileMode::Input);
     EXPECT_EQ(in.Size(), 5);
@@ -45,11 +55,14 @@ TEST(FileStream, ReadsAndWritesExactly) {
     EXPECT_EQ(got[0], 1);
 }
 
-TEST(FileStream, CreateEmptiesAndOpenWriteAppendsAtTheEnd) {
+TEST(FileStream, CreateEmptiesOpenWriteAppendsAndRewriteChangesBytesInPlace) {
     TempDir dir;
     const std::string path = dir.File("a.bin");
     WriteFile(path, {9, 9, 9});
-    { TFileStream out(path, FileMode::Create); }
+    {
+        TFileStream out(path, FileMode::Create);
+        out.Commit();
+    }
     EXPECT_TRUE(ReadFile(path).empty());
     WriteFile(path, {9, 9, 9});
     {
@@ -57,8 +70,146 @@ TEST(FileStream, CreateEmptiesAndOpenWriteAppendsAtTheEnd) {
         out.SeekToEnd();
         const ByteArray bytes{7};
         out.WriteBuffer(bytes.data(), 1);
+        out.Commit();
     }
     EXPECT_EQ(ReadFile(path), (ByteArray{9, 9, 9, 7}));
+    WriteBytesInto(path, 1, {5});
+    EXPECT_EQ(ReadFile(path), (ByteArray{9, 5, 9, 7}));
+    WriteBytesInto(path, 3, {6, 6});
+    EXPECT_EQ(ReadFile(path), (ByteArray{9, 5, 9, 6, 6}));
+}
+
+std::vector<std::string> Names(const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Lets this process write no file beyond limit bytes, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit lowered = previous_;
+        lowered.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+struct OutputCase {
+    const char* name;
+    FileMode mode;
+    bool existing;
+};
+
+const OutputCase kOutputCases[] = {
+    {"replace", FileMode::Create, true},
+    {"create", FileMode::Create, false},
+    {"append", FileMode::OpenWrite, true},
+    {"rewrite", FileMode::Rewrite, true},
+};
+
+// Opens the case's stream over path and writes bytes the way the commands do.
+void WriteLikeTheCommands(const OutputCase& c, const std::string& path, const ByteArray& bytes, bool commit) {
+    TFileStream out(path, c.mode);
+    if (c.mode == FileMode::OpenWrite) out.SeekToEnd();
+    if (c.mode == FileMode::Rewrite) out.SetPosition(2);
+    out.WriteBuffer(bytes.data(), bytes.size());
+    if (commit) out.Commit();
+}
+
+TEST(FileStream, AnOutputLeftWithoutCommitOrCutShortByAFullDiskLeavesTheFileAsItWas) {
+    const ByteArray old{1, 2, 3, 4, 5, 6};
+    const ByteArray big(100'000, 0x77);
+    for (const OutputCase& c : kOutputCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("out.bin");
+        if (c.existing) WriteFile(path, old);
+        const auto before = Names(dir);
+
+        // Not committed: the command failed after writing.
+        WriteLikeTheCommands(c, path, {8, 8}, false);
+        EXPECT_EQ(Names(dir), before);
+        if (c.existing) {
+            EXPECT_EQ(ReadFile(path), old);
+        }
+
+        // The disk fills after 4,096 bytes.
+        try {
+            FileSizeLimit limit(4096);
+            WriteLikeTheCommands(c, path, big, true);
+            ADD_FAILURE() << "the write went through";
+        } catch (const EWriteError& error) {
+            EXPECT_STREQ(error.what(), "Stream write error");
+        }
+        EXPECT_EQ(Names(dir), before);
+        if (c.existing) {
+            EXPECT_EQ(ReadFile(path), old);
+        }
+    }
+}
+
+TEST(FileStream, ACommitReplacesTheLinkedFileKeepsItsPermissionsAndLeavesHardLinksTheOldBytes) {
+    TempDir dir;
+    const std::string real = dir.File("real.bin");
+    const std::string link = dir.File("link.bin");
+    const std::string hard = dir.File("hard.bin");
+    WriteFile(real, {1, 1});
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+    std::filesystem::create_symlink(real, link);
+    std::filesystem::create_hard_link(real, hard);
+
+    for (const FileMode mode : {FileMode::Create, FileMode::Rewrite}) {
+        TFileStream out(link, mode);
+        const ByteArray bytes{2, 2, 2};
+        out.WriteBuffer(bytes.data(), bytes.size());
+        out.Commit();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(link), (ByteArray{2, 2, 2}));
+    EXPECT_EQ(ReadFile(hard), (ByteArray{1, 1}));
+    struct stat info {};
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640U);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"hard.bin", "link.bin", "real.bin"}));
+}
+
+TEST(FileStream, AnOutputStaysClosedToOthersUntilTheStreamCloses) {
+    TempDir dir;
+    const std::string path = dir.File("out.bin");
+    WriteFile(path, {1});
+    const std::string inUse = "Cannot create file \"" + path + "\". The file is in use by another program";
+    auto secondWriter = [&] {
+        try {
+            TFileStream second(path, FileMode::Create);
+        } catch (const EFCreateError& error) {
+            return std::string(error.what());
+        }
+        return std::string("no error");
+    };
+    for (const FileMode mode : {FileMode::Create, FileMode::Rewrite, FileMode::OpenWrite}) {
+        TFileStream out(path, mode);
+        EXPECT_EQ(secondWriter(), inUse);
+        out.Commit(); // the new file takes the old one's place, locked as well
+        EXPECT_EQ(secondWriter(), inUse);
+    }
+    EXPECT_EQ(secondWriter(), "no error");
 }
 
 TEST(FileStream, FailuresNameTheFullPathAndTheReason) {
@@ -124,6 +275,56 @@ TEST(FileStream, AFullDiskIsAWriteError) {
         FAIL() << "write to a full disk succeeded";
     } catch (const EWriteError& error) {
         EXPECT_STREQ(error.what(), "Stream write error");
+    }
+}
+
+// A FIFO with a writer that puts bytes into it and closes it.
+class FeededFifo {
+public:
+    FeededFifo(const std::string& path, ByteArray bytes) {
+        if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+        writer_ = std::thread([path, bytes = std::move(bytes)] {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+        });
+    }
+    ~FeededFifo() { writer_.join(); }
+    FeededFifo(const FeededFifo&) = delete;
+    FeededFifo& operator=(const FeededFifo&) = delete;
+
+private:
+    std::thread writer_;
+};
+
+TEST(FileStream, AnInputThatIsNotAFileIsReadToItsEndAndSkippedForward) {
+    TempDir dir;
+    ByteArray bytes(200'000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+
+    {
+        FeededFifo fifo(dir.File("whole"), bytes);
+        TFileStream in(dir.File("whole"), FileMode::Input);
+        ASSERT_EQ(in.Size(), 200'000);
+        ByteArray got(bytes.size());
+        in.ReadBuffer(got.data(), got.size());
+        EXPECT_EQ(got, bytes);
+        EXPECT_THROW(in.ReadBuffer(got.data(), 1), EReadError);
+    }
+    {
+        FeededFifo fifo(dir.File("window"), bytes);
+        TFileStream in(dir.File("window"), FileMode::Input);
+        in.SetPosition(150'000);
+        ASSERT_EQ(in.Remaining(16'383), 16'383);
+        ByteArray got(16'383);
+        in.ReadBuffer(got.data(), got.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 150'000));
+        EXPECT_THROW(in.SetPosition(0), EReadError); // no way back
+        in.SetPosition(199'990);
+        EXPECT_EQ(in.Remaining(16'383), 10);
+        in.SetPosition(200'001);
+        EXPECT_EQ(in.Remaining(16'383), -1);
     }
 }
 
