@@ -1,0 +1,347 @@
+// velmor-rle when things go wrong around it: a disk that fills, a process
+// killed while it writes, inputs that are pipes or FIFOs, a reader that stops
+// early. Whatever happens, a file holds its old bytes or all of its new ones,
+// and nothing of the tool's is left in the folder or in $TMPDIR.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CommandCases.h"
+#include "TempDir.h"
+
+extern char** environ;
+
+namespace velmor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes bytes into fd until the reader stops taking them, and closes it.
+void Feed(int fd, const Bytes& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put <= 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    ::close(fd);
+}
+
+// How one run of the tool is started.
+struct Launch {
+    std::vector<std::string> args;
+    std::string tmpdir;                   // $TMPDIR of the tool
+    std::optional<std::string> stdinFile; // standard input from this file...
+    std::optional<Bytes> stdinBytes;      // ...or from a pipe fed with these bytes
+    bool stdoutPipe = false;              // standard output into a pipe (see Running)
+    std::string stdoutFile = "/dev/null"; // otherwise into this file
+    std::string stderrFile = "/dev/null"; // standard error
+    rlim_t fileSizeLimit = RLIM_INFINITY; // a disk that takes no more than this per file
+};
+
+class Running {
+public:
+    explicit Running(const Launch& launch) {
+        std::vector<std::string> argText{VELMOR_RLE_PATH};
+        argText.insert(argText.end(), launch.args.begin(), launch.args.end());
+        std::vector<std::string> envText{"TMPDIR=" + launch.tmpdir};
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::string(*e).rfind("TMPDIR=", 0) != 0) envText.emplace_back(*e);
+        std::vector<char*> argv;
+        std::vector<char*> envp;
+        for (auto& a : argText)
+            argv.push_back(a.data());
+        for (auto& e : envText)
+            envp.push_back(e.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+
+        int in[2] = {-1, -1};
+        int out[2] = {-1, -1};
+        if (launch.stdinBytes && ::pipe(in) != 0) throw std::runtime_error("pipe failed");
+        if (launch.stdoutPipe && ::pipe(out) != 0) throw std::runtime_error("pipe failed");
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            ::signal(SIGPIPE, SIG_DFL);
+            rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
+            if (launch.fileSizeLimit != RLIM_INFINITY) {
+                ::signal(SIGXFSZ, SIG_IGN);
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            const int stdinFd =
+                launch.stdinBytes ? in[0] : ::open(launch.stdinFile.value_or("/dev/null").c_str(), O_RDONLY);
+            const int stdoutFd = launch.stdoutPipe
+                                     ? out[1]
+                                     : ::open(launch.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int stderrFd = ::open(launch.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(stdinFd, 0);
+            ::dup2(stdoutFd, 1);
+            ::dup2(stderrFd, 2);
+            for (const int fd : {in[0], in[1], out[0], out[1]})
+                if (fd > 2) ::close(fd);
+            ::execve(VELMOR_RLE_PATH, argv.data(), envp.data());
+            ::_exit(127);
+        }
+        if (launch.stdinBytes) {
+            ::close(in[0]);
+            feeder_ = std::thread([fd = in[1], bytes = *launch.stdinBytes] { Feed(fd, bytes); });
+        }
+        if (launch.stdoutPipe) {
+            ::close(out[1]);
+            stdoutRead_ = out[0];
+        }
+    }
+    ~Running() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    // The read end of the standard output pipe.
+    int StdoutPipe() const { return stdoutRead_; }
+    void CloseStdoutPipe() {
+        ::close(stdoutRead_);
+        stdoutRead_ = -1;
+    }
+    pid_t Pid() const { return pid_; }
+    void Kill() { ::kill(pid_, SIGKILL); }
+    // The exit status, or 128 + the signal that ended the tool.
+    int Wait() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        if (feeder_.joinable()) feeder_.join();
+        if (stdoutRead_ >= 0) CloseStdoutPipe();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int stdoutRead_ = -1;
+    std::thread feeder_;
+};
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Bytes RandomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i % 97 < 10 ? 0x20 : random());
+    return bytes;
+}
+
+class Faults : public ::testing::Test {
+protected:
+    // A reader that stops early must not end the test with SIGPIPE.
+    static void SetUpTestSuite() { ::signal(SIGPIPE, SIG_IGN); }
+
+    TempDir dir;
+    TempDir tmp; // the tool's $TMPDIR, which must stay empty
+
+    Launch Tool(std::vector<std::string> args) {
+        Launch launch;
+        launch.args = std::move(args);
+        launch.tmpdir = tmp.Path().string();
+        launch.stderrFile = dir.File("stderr.txt");
+        return launch;
+    }
+    // Runs the tool to its end and returns its exit status.
+    int Run(const Launch& launch) { return Running(launch).Wait(); }
+    std::string Err() { return ReadText(dir.File("stderr.txt")); }
+    // The folder's files, without the tool's standard error.
+    std::vector<std::string> Files() {
+        auto names = Names(dir.Path());
+        names.erase(std::remove(names.begin(), names.end(), "stderr.txt"), names.end());
+        return names;
+    }
+    Bytes Packed(const std::string& input) {
+        const std::string packed = dir.File("reference.pak");
+        EXPECT_EQ(Run(Tool({"compress", input, packed})), 0) << Err();
+        Bytes bytes = ReadFile(packed);
+        fs::remove(packed);
+        return bytes;
+    }
+};
+
+TEST_F(Faults, AFullDiskLeavesTheOldFileAndNothingElse) {
+    const Bytes input = RandomBytes(200'000, 1);
+    WriteFile(dir.File("in.bin"), input);
+    const Bytes packed = Packed(dir.File("in.bin"));
+    WriteFile(dir.File("block.pak"), packed);
+    WriteFile(dir.File("small.bin"), Repeat('s', 100));
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        rlim_t limit;
+    };
+    const std::string out = dir.File("out.bin");
+    const std::vector<Case> cases = {
+        {"compress", {"compress", dir.File("in.bin"), out}, 65'536},
+        {"decompress", {"decompress", "--size", "16000", dir.File("block.pak"), out}, 8'192},
+        {"decompress --append",
+         {"decompress", "--append", "--size", "16000", dir.File("block.pak"), out},
+         40'000},
+        {"compress --into",
+         {"compress", dir.File("small.bin"), "--into", out, "--offset", "0", "--size", "100", "--force"},
+         20'000},
+    };
+    const Bytes old = RandomBytes(30'000, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(out, old);
+        const auto before = Files();
+        Launch launch = Tool(c.args);
+        launch.fileSizeLimit = c.limit;
+        EXPECT_EQ(Run(launch), 1);
+        EXPECT_EQ(Err(), "velmor-rle: Stream write error.\n");
+        EXPECT_EQ(ReadFile(out), old);
+        EXPECT_EQ(Files(), before);
+        EXPECT_TRUE(fs::is_empty(tmp.Path()));
+    }
+}
+
+// Waits until the tool holds open a new copy of a file in folder (an unnamed
+// file shows in /proc as "<folder>/#<number> (deleted)"); false after 30 s.
+bool WaitForCopyIn(pid_t pid, const fs::path& folder) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(fds, error)) {
+            const std::string target = fs::read_symlink(entry.path(), error).string();
+            if (target.rfind((folder / "#").string(), 0) == 0 ||
+                target.find(".velmor-") != std::string::npos) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+TEST_F(Faults, AToolKilledWhileWritingLeavesTheOldFile) {
+    const Bytes input = RandomBytes(8'000'000, 3);
+    WriteFile(dir.File("in.bin"), input);
+    WriteFile(dir.File("one.bin"), {'N'});
+    const Bytes old = RandomBytes(30'000, 4);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string file;
+        Bytes oldBytes;
+    };
+    const std::vector<Case> cases = {
+        {"compress", {"compress", dir.File("in.bin"), dir.File("out.bin")}, dir.File("out.bin"), old},
+        {"compress --into",
+         {"compress", dir.File("one.bin"), "--into", dir.File("level.bin"), "--offset", "5", "--size", "1",
+          "--force"},
+         dir.File("level.bin"),
+         input},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.file, c.oldBytes);
+        const auto before = Files();
+        Running tool(Tool(c.args));
+        ASSERT_TRUE(WaitForCopyIn(tool.Pid(), dir.Path()));
+        tool.Kill();
+        EXPECT_EQ(tool.Wait(), 128 + SIGKILL);
+        EXPECT_EQ(ReadFile(c.file), c.oldBytes);
+        EXPECT_EQ(Files(), before);
+        EXPECT_TRUE(fs::is_empty(tmp.Path()));
+    }
+}
+
+TEST_F(Faults, PipesAndFifosAreReadToTheirEnd) {
+    // More than a pipe holds at once, with the block at an offset inside it.
+    const Bytes data = RandomBytes(150'000, 5);
+    WriteFile(dir.File("data.bin"), data);
+    const Bytes packed = Packed(dir.File("data.bin"));
+    const Bytes level = Concat({RandomBytes(100'000, 6), packed});
+    const std::string pastTheEnd = std::to_string(level.size() + 1);
+    ASSERT_GT(packed.size(), 16'383U); // the window ends inside the block
+
+    const std::string out = dir.File("out.bin");
+    const std::string fifo = dir.File("fifo");
+    struct Case {
+        const char* name;
+        std::string input; // the name given to the tool
+        bool fifo;         // fed through a FIFO by that name, else through standard input
+    };
+    const std::vector<Case> cases = {
+        {"FIFO", fifo, true}, {"/dev/stdin", "/dev/stdin", false}, {"-", "-", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = [&](const std::vector<std::string>& args, const Bytes& fed) {
+            Launch launch = Tool(args);
+            std::thread feeder;
+            if (c.fifo) {
+                EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+                feeder = std::thread([&] { Feed(::open(fifo.c_str(), O_WRONLY), fed); });
+            } else {
+                launch.stdinBytes = fed;
+            }
+            const int status = Run(launch);
+            if (feeder.joinable()) feeder.join();
+            fs::remove(fifo);
+            return status;
+        };
+        EXPECT_EQ(run({"compress", c.input, out}, data), 0) << Err();
+        EXPECT_EQ(ReadFile(out), packed);
+        // The window at the offset is a 16,383-byte cut of the block: too
+        // short for its 150,000 bytes, but a size that it holds unpacks.
+        EXPECT_EQ(
+            run({"decompress", "--quiet", "--offset", "100000", "--size", "16000", c.input, out}, level), 0)
+            << Err();
+        EXPECT_EQ(ReadFile(out), Bytes(data.begin(), data.begin() + 16'000));
+        EXPECT_EQ(run({"decompress", "--offset", pastTheEnd, "--size", "1", c.input, out}, level), 1);
+        EXPECT_EQ(Err(), "velmor-rle: Range check error.\n");
+        EXPECT_TRUE(fs::is_empty(tmp.Path()));
+    }
+}
+
+TEST_F(Faults, AReaderThatStopsEarlyEndsTheToolQuietly) {
+    WriteFile(dir.File("in.bin"), RandomBytes(8'000'000, 7));
+    Launch launch = Tool({"compress", dir.File("in.bin"), "-"});
+    launch.stdoutPipe = true;
+    Running tool(launch);
+    char first = 0;
+    ASSERT_EQ(::read(tool.StdoutPipe(), &first, 1), 1);
+    tool.CloseStdoutPipe();
+    EXPECT_EQ(tool.Wait(), 128 + SIGPIPE);
+    EXPECT_EQ(Err(), "");
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+    EXPECT_EQ(Files(), std::vector<std::string>{"in.bin"});
+}
+
+} // namespace
+} // namespace velmor::testing
