@@ -8,8 +8,13 @@
 #include <system_error>
 
 #ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -96,27 +101,28 @@ ScratchFile::ScratchFile() {
     std::error_code error;
     const fs::path base = fs::temp_directory_path(error);
     if (error) throw EFCreateError("Cannot create a temporary file. " + error.message());
-    descriptor_ = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (descriptor_ < 0) {
+    int fd = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
         // A file system without unnamed files: a named one, removed at once.
         std::string name = (base / "velmor-rle-XXXXXX").string();
-        descriptor_ = ::mkostemp(name.data(), O_CLOEXEC);
-        if (descriptor_ >= 0) ::unlink(name.c_str());
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
     }
-    if (descriptor_ < 0) {
+    if (fd < 0) {
         throw EFCreateError(
             frame::CreateFailedMessage(base.string(), std::generic_category().message(errno)));
     }
-    path_ = "/proc/self/fd/" + std::to_string(descriptor_);
+    handle_ = fd;
+    path_ = "/proc/self/fd/" + std::to_string(fd);
 }
 
-ScratchFile::~ScratchFile() { ::close(descriptor_); }
+ScratchFile::~ScratchFile() { ::close(static_cast<int>(handle_)); }
 
 ByteArray ScratchFile::ReadAll() const {
     ByteArray bytes;
     std::array<std::uint8_t, 64 * 1024> chunk{};
     for (off_t at = 0;;) {
-        const ssize_t got = ::pread(descriptor_, chunk.data(), chunk.size(), at);
+        const ssize_t got = ::pread(static_cast<int>(handle_), chunk.data(), chunk.size(), at);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw EReadError(frame::kStreamReadError);
         if (got == 0) return bytes;
@@ -125,10 +131,16 @@ ByteArray ScratchFile::ReadAll() const {
     }
 }
 
+void ScratchFile::Fill(std::FILE* stream) {
+    FilePtr file(std::fopen(path_.c_str(), "wb"));
+    if (!file) throw EWriteError(frame::kStreamWriteError);
+    Transfer(stream, file.get());
+}
+
 void ScratchFile::CopyTo(std::FILE* stream) const {
     std::array<char, 64 * 1024> chunk{};
     for (off_t at = 0;;) {
-        const ssize_t got = ::pread(descriptor_, chunk.data(), chunk.size(), at);
+        const ssize_t got = ::pread(static_cast<int>(handle_), chunk.data(), chunk.size(), at);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw EReadError(frame::kStreamReadError);
         if (got == 0) break;
@@ -141,6 +153,112 @@ void ScratchFile::CopyTo(std::FILE* stream) const {
     if (std::fflush(stream) != 0) throw EWriteError(frame::kStreamWriteError);
 }
 
+#elif defined(_WIN32)
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                        nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
+                          nullptr);
+    return out;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Another handle on the scratch file, for reading or writing it.
+HANDLE OpenAgain(const std::string& path, DWORD access) {
+    const HANDLE h = ::CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (access == GENERIC_READ) throw EReadError(frame::kStreamReadError);
+        throw EWriteError(frame::kStreamWriteError);
+    }
+    return h;
+}
+
+} // namespace
+
+ScratchFile::ScratchFile() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, folder);
+    if (n == 0 || n > MAX_PATH) throw EFCreateError("Cannot create a temporary file. No temporary folder");
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring name =
+            std::wstring(folder) + L"velmor-rle-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+            std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(++counter) + L".tmp";
+        // Only the right to delete: the frame and this object open it again
+        // to read and write it.
+        const HANDLE h = ::CreateFileW(name.c_str(), DELETE, kShareAll, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            handle_ = reinterpret_cast<std::intptr_t>(h);
+            path_ = Utf8(name);
+            return;
+        }
+        if (::GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    throw EFCreateError("Cannot create a temporary file in \"" + Utf8(folder) + "\"");
+}
+
+ScratchFile::~ScratchFile() { ::CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+
+ByteArray ScratchFile::ReadAll() const {
+    const HANDLE h = OpenAgain(path_, GENERIC_READ);
+    ByteArray bytes;
+    std::array<std::uint8_t, 64 * 1024> chunk{};
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
+            ::CloseHandle(h);
+            throw EReadError(frame::kStreamReadError);
+        }
+        if (got == 0) break;
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    }
+    ::CloseHandle(h);
+    return bytes;
+}
+
+void ScratchFile::CopyTo(std::FILE* stream) const {
+    const ByteArray bytes = ReadAll();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size() || std::fflush(stream) != 0) {
+        throw EWriteError(frame::kStreamWriteError);
+    }
+}
+
+void ScratchFile::Fill(std::FILE* stream) {
+    const HANDLE h = OpenAgain(path_, GENERIC_WRITE);
+    std::array<char, 64 * 1024> chunk{};
+    for (;;) {
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stream);
+        DWORD put = 0;
+        if (got > 0 &&
+            (!::WriteFile(h, chunk.data(), static_cast<DWORD>(got), &put, nullptr) || put != got)) {
+            ::CloseHandle(h);
+            throw EWriteError(frame::kStreamWriteError);
+        }
+        if (got < chunk.size()) {
+            const bool failed = std::ferror(stream) != 0;
+            ::CloseHandle(h);
+            if (failed) throw EReadError(frame::kStreamReadError);
+            return;
+        }
+    }
+}
+
 #else
 
 ScratchFile::ScratchFile() : folder_(std::in_place) { path_ = folder_->FilePath("scratch"); }
@@ -150,6 +268,12 @@ ScratchFile::~ScratchFile() = default;
 ByteArray ScratchFile::ReadAll() const {
     if (!frame::FileExists(path_)) return {};
     return ReadWholeFile(path_);
+}
+
+void ScratchFile::Fill(std::FILE* stream) {
+    FilePtr file(std::fopen(path_.c_str(), "wb"));
+    if (!file) throw EWriteError(frame::kStreamWriteError);
+    Transfer(stream, file.get());
 }
 
 void ScratchFile::CopyTo(std::FILE* stream) const {
@@ -170,7 +294,8 @@ std::string StdStreamFiles::InputPath(const std::string& input) {
     return "/dev/stdin";
 #else
     stdinFile_.emplace();
-    SpoolStandardInput(stdinFile_->Path());
+    SetBinary(stdin);
+    stdinFile_->Fill(stdin);
     return stdinFile_->Path();
 #endif
 }

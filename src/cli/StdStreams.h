@@ -4,6 +4,7 @@
 // scratch file that is then copied out. No scratch file outlives the process.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -32,7 +33,10 @@ private:
 
 // A scratch file that no other program sees and that goes with the process
 // however it ends: on Linux an unnamed file in the temporary folder, which
-// the frame opens through /proc/self/fd; elsewhere a file in a TempFolder.
+// the frame opens through /proc/self/fd; on Windows a temporary file in the
+// temporary folder, held open by a handle that deletes it on close (the
+// frame writes a file marked temporary in place); elsewhere a file in a
+// TempFolder.
 class ScratchFile {
 public:
     // Throws EFCreateError when no file can be made.
@@ -48,10 +52,13 @@ public:
     // Copies what the file holds to stream and flushes it; throws EReadError
     // or EWriteError.
     void CopyTo(std::FILE* stream) const;
+    // Saves everything that stream holds into the file; throws EReadError or
+    // EWriteError.
+    void Fill(std::FILE* stream);
 
 private:
     std::string path_;
-    int descriptor_ = -1;
+    std::intptr_t handle_ = -1;
     std::optional<TempFolder> folder_;
 };
 
