@@ -324,7 +324,8 @@ TEST_F(Faults, PipesAndFifosAreReadToTheirEnd) {
             << Err();
         EXPECT_EQ(ReadFile(out), Bytes(data.begin(), data.begin() + 16'000));
         EXPECT_EQ(run({"decompress", "--offset", pastTheEnd, "--size", "1", c.input, out}, level), 1);
-        EXPECT_EQ(Err(), "velmor-rle: Range check error.\n");
+        EXPECT_EQ(Err(), "velmor-rle: --offset " + pastTheEnd + ": Range check error. Allowed range: 0 to " +
+                             std::to_string(level.size()) + ", the size of the file.\n");
         EXPECT_TRUE(fs::is_empty(tmp.Path()));
     }
 }
