@@ -290,14 +290,11 @@ void ScratchFile::CopyTo(std::FILE* stream) const {
 
 std::string StdStreamFiles::InputPath(const std::string& input) {
     if (input != kStdStreamName) return input;
-#ifdef __linux__
-    return "/dev/stdin";
-#else
+    // Saved once, so that a command may read it more than once.
     stdinFile_.emplace();
     SetBinary(stdin);
     stdinFile_->Fill(stdin);
     return stdinFile_->Path();
-#endif
 }
 
 std::string StdStreamFiles::OutputPath(const std::string& output) {

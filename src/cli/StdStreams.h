@@ -1,7 +1,7 @@
 // Standard input and output as files for the command frame, which reads and
-// writes named files only: standard input is read through its name (or first
-// saved to a scratch file), and an output for standard output is written to a
-// scratch file that is then copied out. No scratch file outlives the process.
+// writes named files only: standard input is first saved to a scratch file,
+// and an output for standard output is written to a scratch file that is then
+// copied out. No scratch file outlives the process.
 #pragma once
 
 #include <cstdint>
@@ -66,9 +66,9 @@ private:
 // names the standard stream, any other name is the file itself.
 class StdStreamFiles {
 public:
-    // The file for the frame to read: input itself, or standard input (on
-    // Linux /dev/stdin, read to its end; elsewhere a scratch file into which
-    // standard input has been saved).
+    // The file for the frame to read: input itself, or a scratch file into
+    // which standard input has been saved (once, so that a command may read
+    // it more than once).
     std::string InputPath(const std::string& input);
     // The file for the frame to write: output itself, or a scratch file that
     // CopyOutToStandardOutput copies out.
