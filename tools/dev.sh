@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing on a Debian 12 machine, builds, and either starts
-# the program (run) or runs every test (test). Works as root or, for the
-# package installation, through sudo; a second run only rebuilds what changed.
+# the program (run) or runs every test (test; the tests of the Windows build
+# as well, under wine). Works as root or, for the package installation,
+# through sudo; a second run only rebuilds what changed.
 set -euo pipefail
 
 usage() {
@@ -50,10 +51,12 @@ else
     cmake --preset test >/dev/null
     cmake --build --preset test -j "$jobs"
     ctest --preset test -j "$jobs"
-    # The Windows build, and its window driven under wine on a private Xvfb
-    # display.
+    # The Windows build: its test programs run by CTest under wine64 in a
+    # prefix of the build folder's own (tools/wine-run.sh, no display), then
+    # its window driven under wine on a private Xvfb display.
     cmake --preset windows-cross >/dev/null
     cmake --build --preset windows-cross -j "$jobs"
+    ctest --preset windows-cross -j "$jobs"
     bash tests/win32/window_check.sh build/windows-cross
 
     # The optimised benchmarks, built as the README gives them and run once,

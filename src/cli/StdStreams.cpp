@@ -1,20 +1,31 @@
 #include "cli/StdStreams.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
 #include <system_error>
 
 #ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+
+#include "frame/WideText.h"
 #endif
 
 #include "cli/Options.h"
 #include "frame/FileMessages.h"
 #include "frame/FileStream.h"
+#include "frame/Utf8Path.h"
 #include "velmor/Errors.h"
 
 namespace velmor::cli {
@@ -33,6 +44,38 @@ void SetBinary([[maybe_unused]] std::FILE* stream) {
     _setmode(_fileno(stream), _O_BINARY);
 #endif
 }
+
+// Opens the file of the UTF-8 name path; on Windows through the wide name, so
+// that a name in any script (a temporary folder's included) is found.
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+#ifdef _WIN32
+    const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+    return ::_wfopen(frame::PathFromUtf8(path).c_str(), wideMode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+#ifdef _WIN32
+// Writes text to stream when it is a console, as UTF-16 characters, so that
+// the console shows them whatever its code page. Nothing when stream is not a
+// console (a file or a pipe, which receive the UTF-8 bytes); otherwise whether
+// the console took all of it.
+std::optional<bool> WriteToConsole(std::FILE* stream, const std::string& text) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(_fileno(stream)));
+    DWORD consoleMode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &consoleMode)) return std::nullopt;
+    if (std::fflush(stream) != 0) return false;
+    const std::wstring wide = frame::WideFromUtf8(text);
+    for (std::size_t done = 0; done < wide.size();) {
+        DWORD put = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 16 * 1024));
+        if (!::WriteConsoleW(handle, wide.data() + done, chunk, &put, nullptr) || put == 0) return false;
+        done += put;
+    }
+    return true;
+}
+#endif
 
 // Moves everything from from to to; throws when a read or a write fails.
 void Transfer(std::FILE* from, std::FILE* to) {
@@ -74,7 +117,7 @@ TempFolder::TempFolder() {
         }
         if (error) break;
     }
-    throw EFCreateError("Cannot create a temporary folder in \"" + base.string() + "\". " +
+    throw EFCreateError("Cannot create a temporary folder in \"" + frame::Utf8FromPath(base) + "\". " +
                         (error ? error.message() : "Too many attempts"));
 }
 
@@ -85,7 +128,9 @@ TempFolder::~TempFolder() {
     fs::remove_all(path_, ignored);
 }
 
-std::string TempFolder::FilePath(const std::string& name) const { return (path_ / name).string(); }
+std::string TempFolder::FilePath(const std::string& name) const {
+    return frame::Utf8FromPath(path_ / frame::PathFromUtf8(name));
+}
 
 TempFolder& StdStreamFiles::Folder() {
     if (!folder_) folder_.emplace();
@@ -111,7 +156,7 @@ void StdStreamFiles::CopyOutToStandardOutput() const {
 
 void SpoolStandardInput(const std::string& path) {
     SetBinary(stdin);
-    FilePtr file(std::fopen(path.c_str(), "wb"));
+    FilePtr file(OpenFile(path, "wb"));
     if (!file) {
         throw EFCreateError(frame::CreateFailedMessage(path, std::generic_category().message(errno)));
     }
@@ -121,7 +166,7 @@ void SpoolStandardInput(const std::string& path) {
 
 void CopyToStandardOutput(const std::string& path) {
     if (!frame::FileExists(path)) return;
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(OpenFile(path, "rb"));
     if (!file) {
         throw EFOpenError(frame::OpenFailedMessage(path, std::generic_category().message(errno)));
     }
@@ -129,10 +174,36 @@ void CopyToStandardOutput(const std::string& path) {
     Transfer(file.get(), stdout);
 }
 
-void WriteText(std::FILE* stream, const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0) {
-        throw EWriteError(frame::kStreamWriteError);
+std::string WithPlatformLineEnds(const std::string& text) {
+#ifdef _WIN32
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        out += text[i];
     }
+    return out;
+#else
+    return text;
+#endif
+}
+
+bool PutText(std::FILE* stream, const std::string& text) {
+    const std::string out = WithPlatformLineEnds(text);
+#ifdef _WIN32
+    if (const std::optional<bool> written = WriteToConsole(stream, out)) return *written;
+#endif
+    return std::fwrite(out.data(), 1, out.size(), stream) == out.size() && std::fflush(stream) == 0;
+}
+
+void WriteText(std::FILE* stream, const std::string& text) {
+    if (!PutText(stream, text)) throw EWriteError(frame::kStreamWriteError);
+}
+
+void UseBinaryStandardStreams() {
+    SetBinary(stdin);
+    SetBinary(stdout);
+    SetBinary(stderr);
 }
 
 ByteArray ReadWholeFile(const std::string& path) {

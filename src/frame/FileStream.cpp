@@ -3,15 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "frame/Utf8Path.h"
+
 namespace velmor::frame {
-namespace {
-
-// File names travel through the program as UTF-8.
-std::filesystem::path PathFromUtf8(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
-
-} // namespace
 
 bool FileExists(const std::string& path) {
     std::error_code error;
@@ -22,8 +16,7 @@ std::string FullPath(const std::string& path) {
     std::error_code error;
     const auto absolute = std::filesystem::absolute(PathFromUtf8(path), error);
     if (error) return path;
-    const auto text = absolute.lexically_normal().u8string();
-    return std::string(text.begin(), text.end());
+    return Utf8FromPath(absolute.lexically_normal());
 }
 
 } // namespace velmor::frame

@@ -1,5 +1,7 @@
 // File streams on Windows: CreateFileW with the sharing modes of the three
-// uses (an input others may read but not write; an exclusive output).
+// uses (an input others may read but not write; an exclusive output). Every
+// failure to open names the system's own description of the error, a file
+// held by another program included.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -8,38 +10,37 @@
 
 #include "frame/FileMessages.h"
 #include "frame/FileStream.h"
+#include "frame/WideText.h"
 #include "velmor/Errors.h"
 
 namespace velmor::frame {
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                        nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
-                          nullptr);
-    return out;
-}
-
+// The system's own description of the error, in the system's language, for
+// every failure (a file that another program holds open included).
 std::string Reason(DWORD error) {
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return kFileInUseReason;
     wchar_t* text = nullptr;
     const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                          FORMAT_MESSAGE_IGNORE_INSERTS,
                                      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason = n != 0 ? Utf8(std::wstring(text, n)) : "System error " + std::to_string(error);
+    std::string reason =
+        n != 0 ? Utf8FromWide(std::wstring(text, n)) : "System error " + std::to_string(error);
     if (text != nullptr) ::LocalFree(text);
     return reason;
+}
+
+// True for an existing file (not a folder) with the read-only attribute.
+// Windows refuses to write to one; wine run by the superuser does not, and the
+// file's content is the user's and is never replaced, so it is checked here.
+bool IsReadOnlyFile(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+[[noreturn]] void Fail(FileMode mode, const std::string& path, DWORD error) {
+    if (mode == FileMode::Create) throw EFCreateError(CreateFailedMessage(path, Reason(error)));
+    throw EFOpenError(OpenFailedMessage(path, Reason(error)));
 }
 
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -65,13 +66,11 @@ TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path), 
         disposition = OPEN_EXISTING;
         break;
     }
-    const HANDLE h = ::CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        if (mode == FileMode::Create) throw EFCreateError(CreateFailedMessage(path, Reason(error)));
-        throw EFOpenError(OpenFailedMessage(path, Reason(error)));
-    }
+    const std::wstring widePath = WideFromUtf8(path);
+    if (mode != FileMode::Input && IsReadOnlyFile(widePath)) Fail(mode, path, ERROR_ACCESS_DENIED);
+    const HANDLE h =
+        ::CreateFileW(widePath.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) Fail(mode, path, ::GetLastError());
     handle_ = reinterpret_cast<std::intptr_t>(h);
 }
 
