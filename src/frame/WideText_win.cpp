@@ -8,7 +8,7 @@
 
 namespace velmor::frame {
 
-std::wstring WideFromUtf8(const std::string& utf8) {
+std::wstring WideFromUtf8(std::string_view utf8) {
     if (utf8.empty()) return {};
     const int length = static_cast<int>(utf8.size());
     const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
@@ -17,7 +17,7 @@ std::wstring WideFromUtf8(const std::string& utf8) {
     return out;
 }
 
-std::string Utf8FromWide(const std::wstring& wide) {
+std::string Utf8FromWide(std::wstring_view wide) {
     if (wide.empty()) return {};
     const int length = static_cast<int>(wide.size());
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
