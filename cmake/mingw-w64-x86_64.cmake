@@ -1,14 +1,12 @@
-# Cross-compiles the core, the frame and the command-line tool for 64-bit
-# Windows with Debian's MinGW-w64 (package g++-mingw-w64-x86-64-posix).
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-compiles for 64-bit Windows with Debian's MinGW-w64
+# (package g++-mingw-w64-x86-64-posix). Where wine64 is installed, the
+# programs that the build or CTest runs (the test programs) run under it, in a
+# wine prefix of the build folder's own (tools/wine-run.sh).
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# Header-only packages (CLI11) come from the build machine.
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(mingw_triplet x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
+
+if(EXISTS /usr/lib/wine/wine64)
+  get_filename_component(velmor_wine_run ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh ABSOLUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${velmor_wine_run} ${CMAKE_BINARY_DIR}/wine-prefix)
+endif()

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing on a Debian 12 machine, builds, and either starts
-# the program (run), runs every test and each fuzz target for 30 seconds
-# (test), or runs each fuzz target for SECONDS (fuzz SECONDS). Works as root
-# or, for the package installation, through sudo; a second run only rebuilds
-# what changed.
+# the program (run), runs every test (test: the tests of the Windows build as
+# well, under wine, and each fuzz target for 30 seconds), or runs each fuzz
+# target for SECONDS (fuzz SECONDS). Works as root or, for the package
+# installation, through sudo; a second run only rebuilds what changed.
 set -euo pipefail
 
 usage() {
@@ -95,10 +95,12 @@ test)
     cmake --preset test >/dev/null
     cmake --build --preset test -j "$jobs"
     ctest --preset test -j "$jobs"
-    # The Windows build, and its window driven under wine on a private Xvfb
-    # display.
+    # The Windows build: its test programs run by CTest under wine64 in a
+    # prefix of the build folder's own (tools/wine-run.sh, no display), then
+    # its window driven under wine on a private Xvfb display.
     cmake --preset windows-cross >/dev/null
     cmake --build --preset windows-cross -j "$jobs"
+    ctest --preset windows-cross -j "$jobs"
     bash tests/win32/window_check.sh build/windows-cross
 
     # The optimised benchmarks, built as the README gives them and run once,

@@ -1,10 +1,13 @@
 #include "cli/Arguments.h"
 
-#include <iostream>
+#include <cstdio>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include <CLI/CLI.hpp>
+
+#include "cli/StdStreams.h"
 
 namespace velmor::cli {
 
@@ -124,6 +127,9 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
     app.set_version_flag("--version", kVersionText, "Print the version and exit");
     // At most one command; a missing or unknown one is told apart below.
     app.require_subcommand(0, 1);
+    // Only "--" and "-" start options, on Windows too: "/data/out.bin" is a
+    // path there as well. The commands take this setting over.
+    app.allow_windows_style_options(false);
 
     Options options;
     std::string sizeText;
@@ -203,7 +209,11 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
-        app.exit(e, std::cout, std::cerr);
+        std::ostringstream out;
+        std::ostringstream err;
+        app.exit(e, out, err);
+        WriteText(stdout, out.str());
+        WriteText(stderr, err.str());
         return std::nullopt;
     } catch (const CLI::ParseError& e) {
         throw EUsageError(e.what());
@@ -216,12 +226,12 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
     }
     if (help->parsed()) {
         if (helpTopic.empty()) {
-            std::cout << app.get_formatter()->make_help(&app, "velmor-rle", CLI::AppFormatMode::Normal);
+            WriteText(stdout, app.get_formatter()->make_help(&app, "velmor-rle", CLI::AppFormatMode::Normal));
         } else {
             const auto commands =
                 app.get_subcommands([&](const CLI::App* c) { return c->get_name() == helpTopic; });
             if (commands.empty()) UnknownCommand(helpTopic);
-            std::cout << commands.front()->help("velmor-rle");
+            WriteText(stdout, commands.front()->help("velmor-rle"));
         }
         return std::nullopt;
     }

@@ -1,10 +1,13 @@
 #include "cli/StdStreams.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
 #include <system_error>
 
 #ifdef _WIN32
@@ -15,6 +18,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include "frame/WideText.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +28,7 @@
 #include "cli/Options.h"
 #include "frame/FileMessages.h"
 #include "frame/FileStream.h"
+#include "frame/Utf8Path.h"
 #include "velmor/Errors.h"
 
 namespace velmor::cli {
@@ -41,6 +47,38 @@ void SetBinary([[maybe_unused]] std::FILE* stream) {
     _setmode(_fileno(stream), _O_BINARY);
 #endif
 }
+
+// Opens the file of the UTF-8 name path; on Windows through the wide name, so
+// that a name in any script (a temporary folder's included) is found.
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+#ifdef _WIN32
+    const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+    return ::_wfopen(frame::PathFromUtf8(path).c_str(), wideMode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+#ifdef _WIN32
+// Writes text to stream when it is a console, as UTF-16 characters, so that
+// the console shows them whatever its code page. Nothing when stream is not a
+// console (a file or a pipe, which receive the UTF-8 bytes); otherwise whether
+// the console took all of it.
+std::optional<bool> WriteToConsole(std::FILE* stream, const std::string& text) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(_fileno(stream)));
+    DWORD consoleMode = 0;
+    if (handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &consoleMode)) return std::nullopt;
+    if (std::fflush(stream) != 0) return false;
+    const std::wstring wide = frame::WideFromUtf8(text);
+    for (std::size_t done = 0; done < wide.size();) {
+        DWORD put = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 16 * 1024));
+        if (!::WriteConsoleW(handle, wide.data() + done, chunk, &put, nullptr) || put == 0) return false;
+        done += put;
+    }
+    return true;
+}
+#endif
 
 // Moves everything from from to to; throws when a read or a write fails.
 void Transfer(std::FILE* from, std::FILE* to) {
@@ -82,7 +120,7 @@ TempFolder::TempFolder() {
         }
         if (error) break;
     }
-    throw EFCreateError("Cannot create a temporary folder in \"" + base.string() + "\". " +
+    throw EFCreateError("Cannot create a temporary folder in \"" + frame::Utf8FromPath(base) + "\". " +
                         (error ? error.message() : "Too many attempts"));
 }
 
@@ -93,7 +131,9 @@ TempFolder::~TempFolder() {
     fs::remove_all(path_, ignored);
 }
 
-std::string TempFolder::FilePath(const std::string& name) const { return (path_ / name).string(); }
+std::string TempFolder::FilePath(const std::string& name) const {
+    return frame::Utf8FromPath(path_ / frame::PathFromUtf8(name));
+}
 
 #ifdef __linux__
 
@@ -157,30 +197,12 @@ void ScratchFile::CopyTo(std::FILE* stream) const {
 
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                        nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
-                          nullptr);
-    return out;
-}
-
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Another handle on the scratch file, for reading or writing it.
 HANDLE OpenAgain(const std::string& path, DWORD access) {
-    const HANDLE h = ::CreateFileW(Wide(path).c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = ::CreateFileW(frame::WideFromUtf8(path).c_str(), access, kShareAll, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         if (access == GENERIC_READ) throw EReadError(frame::kStreamReadError);
         throw EWriteError(frame::kStreamWriteError);
@@ -205,12 +227,12 @@ ScratchFile::ScratchFile() {
                                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<std::intptr_t>(h);
-            path_ = Utf8(name);
+            path_ = frame::Utf8FromWide(name);
             return;
         }
         if (::GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    throw EFCreateError("Cannot create a temporary file in \"" + Utf8(folder) + "\"");
+    throw EFCreateError("Cannot create a temporary file in \"" + frame::Utf8FromWide(folder) + "\"");
 }
 
 ScratchFile::~ScratchFile() { ::CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
@@ -311,7 +333,7 @@ void StdStreamFiles::CopyOutToStandardOutput() const {
 
 void SpoolStandardInput(const std::string& path) {
     SetBinary(stdin);
-    FilePtr file(std::fopen(path.c_str(), "wb"));
+    FilePtr file(OpenFile(path, "wb"));
     if (!file) {
         throw EFCreateError(frame::CreateFailedMessage(path, std::generic_category().message(errno)));
     }
@@ -321,7 +343,7 @@ void SpoolStandardInput(const std::string& path) {
 
 void CopyToStandardOutput(const std::string& path) {
     if (!frame::FileExists(path)) return;
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(OpenFile(path, "rb"));
     if (!file) {
         throw EFOpenError(frame::OpenFailedMessage(path, std::generic_category().message(errno)));
     }
@@ -329,10 +351,36 @@ void CopyToStandardOutput(const std::string& path) {
     Transfer(file.get(), stdout);
 }
 
-void WriteText(std::FILE* stream, const std::string& text) {
-    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0) {
-        throw EWriteError(frame::kStreamWriteError);
+std::string WithPlatformLineEnds(const std::string& text) {
+#ifdef _WIN32
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        out += text[i];
     }
+    return out;
+#else
+    return text;
+#endif
+}
+
+bool PutText(std::FILE* stream, const std::string& text) {
+    const std::string out = WithPlatformLineEnds(text);
+#ifdef _WIN32
+    if (const std::optional<bool> written = WriteToConsole(stream, out)) return *written;
+#endif
+    return std::fwrite(out.data(), 1, out.size(), stream) == out.size() && std::fflush(stream) == 0;
+}
+
+void WriteText(std::FILE* stream, const std::string& text) {
+    if (!PutText(stream, text)) throw EWriteError(frame::kStreamWriteError);
+}
+
+void UseBinaryStandardStreams() {
+    SetBinary(stdin);
+    SetBinary(stdout);
+    SetBinary(stderr);
 }
 
 ByteArray ReadWholeFile(const std::string& path) {

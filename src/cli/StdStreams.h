@@ -89,8 +89,22 @@ void SpoolStandardInput(const std::string& path);
 // copies nothing. Throws EReadError or EWriteError when a transfer fails.
 void CopyToStandardOutput(const std::string& path);
 
-// Writes text to stream and flushes it; throws EWriteError when the stream
-// does not take it all.
+// Standard input, output and error carry bytes unchanged (on Windows they
+// start in text mode, which would turn a CR LF of the report into CR CR LF).
+// Called once at start; text then goes out through WriteText.
+void UseBinaryStandardStreams();
+
+// text with every line ending in CR LF on Windows (an LF gets a CR before it
+// unless it has one) and unchanged elsewhere: the report's first line ends in
+// CR LF everywhere, so on Windows each line ends in exactly one CR LF.
+std::string WithPlatformLineEnds(const std::string& text);
+
+// Writes text to stream with the platform's line ends and flushes it; to a
+// Windows console as characters, elsewhere as UTF-8 bytes. False when the
+// stream does not take it all.
+bool PutText(std::FILE* stream, const std::string& text);
+
+// PutText that throws EWriteError when the stream does not take it all.
 void WriteText(std::FILE* stream, const std::string& text);
 
 // The whole content of the file path; throws EFOpenError or EReadError.

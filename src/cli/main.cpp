@@ -5,28 +5,28 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/FailureText.h"
 #include "cli/Reinsert.h"
+#include "cli/StdStreams.h"
 #include "frame/ErrorText.h"
 
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include "frame/WideText.h"
 #endif
 
 namespace {
 
 constexpr int kFailureExitCode = 1;
 
-void PrintError(const std::string& text) {
-    const std::string line = "velmor-rle: " + text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
+// When standard error takes no message, the exit status alone tells of the
+// failure: there is no other place to show it.
+void PrintError(const std::string& text) { velmor::cli::PutText(stderr, "velmor-rle: " + text + "\n"); }
 
-int Run(int argc, char** argv) {
+int Run(int argc, const char* const* argv) {
     using namespace velmor::cli;
     const std::optional<Options> options = ParseArguments(argc, argv);
     if (!options) return 0; // --help or --version answered
@@ -40,13 +40,10 @@ int Run(int argc, char** argv) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-#ifdef _WIN32
-    // Reports and messages are UTF-8; a Windows console shows them as such.
-    SetConsoleOutputCP(CP_UTF8);
-#else
+// The arguments arrive as UTF-8.
+int Main(int argc, const char* const* argv) {
+    velmor::cli::UseBinaryStandardStreams();
+#ifndef _WIN32
     // A reader that stops early (velmor-rle ... - | head) ends the tool
     // quietly, as it does any other filter, even when the parent left the
     // signal ignored; nothing of the tool's is left on the disk then.
@@ -56,10 +53,29 @@ int main(int argc, char** argv) {
         return Run(argc, argv);
     } catch (const velmor::cli::EUsageError& e) {
         PrintError(velmor::frame::ShownErrorMessage(e.Message()));
-        std::fputs(velmor::cli::UsageText().c_str(), stderr);
+        velmor::cli::PutText(stderr, velmor::cli::UsageText());
         return velmor::cli::kUsageExitCode;
     } catch (const std::exception& e) {
         PrintError(velmor::cli::FailureText(e));
         return kFailureExitCode;
     }
 }
+
+} // namespace
+
+#ifdef _WIN32
+// Windows gives the arguments in UTF-16 here, whatever the ANSI code page, so
+// that a file name in any script arrives whole.
+int wmain(int argc, wchar_t** wideArgv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(velmor::frame::Utf8FromWide(wideArgv[i]));
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    return Main(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif

@@ -6,6 +6,11 @@
 #include <stdexcept>
 #include <string>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "velmor/Cp1251.h"
 #include "velmor/Errors.h"
 
@@ -34,6 +39,21 @@ const std::string& OverrunLine() {
 class StdoutLineOutput final : public LineOutput {
 public:
     int Write(std::string_view bytes) override {
+#ifdef _WIN32
+        // The line holds its own CR LF: it goes out as it is, not through the
+        // text mode's LF translation, and the stream keeps its mode after.
+        std::fflush(stdout);
+        const int previousMode = _setmode(_fileno(stdout), _O_BINARY);
+#endif
+        const int result = WriteAndFlush(bytes);
+#ifdef _WIN32
+        if (previousMode != -1) _setmode(_fileno(stdout), previousMode);
+#endif
+        return result;
+    }
+
+private:
+    static int WriteAndFlush(std::string_view bytes) {
         errno = 0;
         const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         const bool flushed = std::fflush(stdout) == 0;

@@ -14,7 +14,8 @@ std::string OpenFailedMessage(const std::string& path, const std::string& reason
 // "Cannot create file "<full path>". <reason>"
 std::string CreateFailedMessage(const std::string& path, const std::string& reason);
 
-// Said when another program (or this one) holds the file open.
+// Said on POSIX systems when another program (or this one) holds the file
+// locked; Windows names its own description of the sharing violation.
 inline constexpr const char* kFileInUseReason = "The file is in use by another program";
 inline constexpr const char* kStreamReadError = "Stream read error";
 inline constexpr const char* kStreamWriteError = "Stream write error";

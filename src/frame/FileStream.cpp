@@ -6,15 +6,11 @@
 #include <system_error>
 
 #include "frame/FileMessages.h"
+#include "frame/Utf8Path.h"
 #include "velmor/Errors.h"
 
 namespace velmor::frame {
 namespace {
-
-// File names travel through the program as UTF-8.
-std::filesystem::path PathFromUtf8(const std::string& path) {
-    return std::filesystem::path(std::u8string(path.begin(), path.end()));
-}
 
 // The piece in which an input that is not a regular file is read.
 constexpr std::size_t kReadChunk = 64 * 1024;
@@ -94,8 +90,7 @@ std::string FullPath(const std::string& path) {
     std::error_code error;
     const auto absolute = std::filesystem::absolute(PathFromUtf8(path), error);
     if (error) return path;
-    const auto text = absolute.lexically_normal().u8string();
-    return std::string(text.begin(), text.end());
+    return Utf8FromPath(absolute.lexically_normal());
 }
 
 } // namespace velmor::frame

@@ -1,7 +1,9 @@
 // File streams on Windows: CreateFileW with the sharing modes of the uses (an
 // input others may read but not write; an exclusive output). A replaced
 // file's new content is written into a copy next to it, which ReplaceFileW
-// (or MoveFileExW, writing through) puts in its place on commit.
+// (or MoveFileExW, writing through) puts in its place on commit. Every failure
+// to open names the system's own description of the error, a file held by
+// another program included.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>
@@ -10,38 +12,37 @@
 
 #include "frame/FileMessages.h"
 #include "frame/FileStream.h"
+#include "frame/WideText.h"
 #include "velmor/Errors.h"
 
 namespace velmor::frame {
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                        nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr,
-                          nullptr);
-    return out;
-}
-
+// The system's own description of the error, in the system's language, for
+// every failure (a file that another program holds open included).
 std::string Reason(DWORD error) {
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return kFileInUseReason;
     wchar_t* text = nullptr;
     const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                          FORMAT_MESSAGE_IGNORE_INSERTS,
                                      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason = n != 0 ? Utf8(std::wstring(text, n)) : "System error " + std::to_string(error);
+    std::string reason =
+        n != 0 ? Utf8FromWide(std::wstring(text, n)) : "System error " + std::to_string(error);
     if (text != nullptr) ::LocalFree(text);
     return reason;
+}
+
+// True for an existing file (not a folder) with the read-only attribute.
+// Windows refuses to write to one; wine run by the superuser does not, and the
+// file's content is the user's and is never replaced, so it is checked here.
+bool IsReadOnlyFile(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+[[noreturn]] void Fail(FileMode mode, const std::string& path, DWORD error) {
+    if (mode == FileMode::Create) throw EFCreateError(CreateFailedMessage(path, Reason(error)));
+    throw EFOpenError(OpenFailedMessage(path, Reason(error)));
 }
 
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -51,11 +52,6 @@ constexpr std::intptr_t kNoHandle = -1; // INVALID_HANDLE_VALUE
 void Close(std::intptr_t& handle) noexcept {
     if (handle != kNoHandle) ::CloseHandle(Handle(handle));
     handle = kNoHandle;
-}
-
-[[noreturn]] void Fail(FileMode mode, const std::string& path, DWORD error) {
-    if (mode == FileMode::Create) throw EFCreateError(CreateFailedMessage(path, Reason(error)));
-    throw EFOpenError(OpenFailedMessage(path, Reason(error)));
 }
 
 // Marks an open file to go when its last handle closes.
@@ -127,7 +123,8 @@ TFileStream::TFileStream(const std::string& path, FileMode mode)
     // either: so that the command line's scratch files, which delete
     // themselves when closed, can be opened at all.
     share |= FILE_SHARE_DELETE;
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = WideFromUtf8(path);
+    if (mode != FileMode::Input && IsReadOnlyFile(wide)) Fail(mode, path, ERROR_ACCESS_DENIED);
     const HANDLE h =
         ::CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) Fail(mode, path, ::GetLastError());
@@ -169,7 +166,7 @@ TFileStream::TFileStream(const std::string& path, FileMode mode)
     }
     if (n == 0) fail(::GetLastError());
     full.resize(n);
-    target_ = Utf8(full);
+    target_ = Utf8FromWide(full);
 
     HANDLE copy = INVALID_HANDLE_VALUE;
     DWORD error = 0;
@@ -178,7 +175,7 @@ TFileStream::TFileStream(const std::string& path, FileMode mode)
         copy = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (copy != INVALID_HANDLE_VALUE) {
-            tempPath_ = Utf8(name);
+            tempPath_ = Utf8FromWide(name);
             break;
         }
         error = ::GetLastError();
@@ -241,8 +238,8 @@ void TFileStream::Commit() {
         // its attributes and its security.
         Close(handle_);
         Close(lockHandle_);
-        const std::wstring copy = Wide(tempPath_);
-        const std::wstring target = Wide(target_);
+        const std::wstring copy = WideFromUtf8(tempPath_);
+        const std::wstring target = WideFromUtf8(target_);
         if (!::ReplaceFileW(target.c_str(), copy.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                             nullptr) &&
             !::MoveFileExW(copy.c_str(), target.c_str(),

@@ -1,9 +1,8 @@
 #include "ErrorBox.h"
 
-
 #include "AppInfo.h"
-#include "WideText.h"
 #include "frame/ErrorText.h"
+#include "frame/WideText.h"
 #include "velmor/Errors.h"
 
 namespace velmor::win32 {
@@ -19,7 +18,7 @@ std::string FailureMessage(const std::exception_ptr& failure) {
 }
 
 void ShowErrorBox(HWND owner, std::string_view message) {
-    const std::wstring text = WideFromUtf8(frame::ShownErrorMessage(message));
+    const std::wstring text = frame::WideFromUtf8(frame::ShownErrorMessage(message));
     MessageBoxW(owner, text.c_str(), kAppTitle, MB_OK | MB_ICONERROR);
 }
 

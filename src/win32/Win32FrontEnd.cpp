@@ -3,7 +3,7 @@
 #include <commdlg.h>
 
 #include "ReportClipboard.h"
-#include "WideText.h"
+#include "frame/WideText.h"
 #include "velmor/Errors.h"
 
 namespace velmor::win32 {
@@ -17,7 +17,7 @@ std::string EntryText(HWND entry) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(entry)) + 1, L'\0');
     const int length = GetWindowTextW(entry, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<std::size_t>(length));
-    return Utf8FromWide(text);
+    return frame::Utf8FromWide(text);
 }
 
 } // namespace
@@ -38,7 +38,7 @@ std::optional<std::string> FileDialog::Execute() {
         if (CommDlgExtendedError() != 0) throw Exception("Cannot show the file dialog");
         return std::nullopt;
     }
-    return Utf8FromWide(FileName());
+    return frame::Utf8FromWide(FileName());
 }
 
 std::wstring FileDialog::FileName() const { return std::wstring(fileName_.data()); }
@@ -61,7 +61,7 @@ void Win32FrontEnd::CopyToClipboard(const frame::Report& report) { PutReportOnCl
 
 void Win32FrontEnd::ShowReport(const frame::Report& report) {
     // The report's two lines, joined by CR LF as a message box breaks them.
-    const std::wstring text = WideFromUtf8(report.text);
+    const std::wstring text = frame::WideFromUtf8(report.text);
     MessageBoxW(window_, text.c_str(), L"Information", MB_OK | MB_ICONINFORMATION);
 }
 

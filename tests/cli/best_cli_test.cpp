@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CommandCases.h"
+#include "SystemErrors.h"
 #include "ToolProcess.h"
 
 namespace velmor::testing {
@@ -130,7 +131,7 @@ TEST_F(TightSpace, RefusalTellsTheOvershootAndWhetherBestFits) {
         SCOPED_TRACE(c.name);
         const ToolRun run = Into(c.data, c.flags);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.out, oldLine + c.newLine);
+        EXPECT_EQ(run.out, ToolText(oldLine + c.newLine));
         EXPECT_EQ(run.err, ToolErrorLine(c.refusal));
         EXPECT_EQ(ReadFile(file), original);
     }
@@ -139,7 +140,7 @@ TEST_F(TightSpace, RefusalTellsTheOvershootAndWhetherBestFits) {
 TEST_F(TightSpace, BestMakesTheEditFitAndChangesOnlyItsBytes) {
     const ToolRun run = Into(Repeat('B', 258), {"--best"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, oldLine + "New block at $000010 - $000013: 4 bytes\nChanged 2 bytes\n");
+    EXPECT_EQ(run.out, ToolText(oldLine + "New block at $000010 - $000013: 4 bytes\nChanged 2 bytes\n"));
     EXPECT_EQ(ReadFile(file), Concat({Repeat(0x11, 0x10), Hex("80 42 80 42"), Repeat(0x22, 20)}));
 }
 
@@ -148,13 +149,13 @@ TEST_F(TightSpace, BestMakesTheEditFitAndChangesOnlyItsBytes) {
 TEST_F(TightSpace, DryRunTellsAndWritesNothing) {
     const ToolRun fits = Into(Repeat('B', 258), {"--best", "--dry-run"});
     EXPECT_EQ(fits.exitCode, 0) << fits.err;
-    EXPECT_EQ(fits.out, oldLine + "New block at $000010 - $000013: 4 bytes\n"
-                                  "Would change 2 bytes; dry run, nothing written\n");
+    EXPECT_EQ(fits.out, ToolText(oldLine + "New block at $000010 - $000013: 4 bytes\n"
+                                           "Would change 2 bytes; dry run, nothing written\n"));
 
     const ToolRun forced = Into(Repeat('B', 258), {"--dry-run", "--force"});
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
-    EXPECT_EQ(forced.out, oldLine + "New block at $000010 - $000015: 6 bytes\n"
-                                    "Would change 6 bytes; dry run, nothing written\n");
+    EXPECT_EQ(forced.out, ToolText(oldLine + "New block at $000010 - $000015: 6 bytes\n"
+                                             "Would change 6 bytes; dry run, nothing written\n"));
     EXPECT_EQ(ReadFile(file), original);
 
     const ToolRun usage = RunTool({"compress", "--dry-run", input, dir.File("out.bin")});
@@ -170,8 +171,9 @@ TEST_F(TightSpace, WrongOffsetShowsInTheMeasuredRange) {
         RunTool({"compress", input, "--into", file, "--offset", "0", "--size", "5", "--dry-run"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // The header 11 starts a literal of 18 bytes: 19 packed bytes for 5.
-    EXPECT_EQ(run.out, "Old block at $000000 - $000012: 19 bytes\nNew block at $000000 - $000001: 2 bytes\n"
-                       "Would change 2 bytes; dry run, nothing written\n");
+    EXPECT_EQ(run.out,
+              ToolText("Old block at $000000 - $000012: 19 bytes\nNew block at $000000 - $000001: 2 bytes\n"
+                       "Would change 2 bytes; dry run, nothing written\n"));
 }
 
 // ---------------------------------------------------------------- reports for scripts
@@ -190,13 +192,13 @@ protected:
 TEST_F(Scan, JsonReportsOneLinePerOffsetInOrder) {
     const ToolRun one = RunTool({"decompress", "--format=json", "--offset", "2", "--size", "5", file});
     EXPECT_EQ(one.exitCode, 0) << one.err;
-    EXPECT_EQ(one.out, "{\"offset\":2,\"packed_size\":2,\"end\":3,\"unpacked_size\":5}\n");
+    EXPECT_EQ(one.out, ToolText("{\"offset\":2,\"packed_size\":2,\"end\":3,\"unpacked_size\":5}\n"));
 
     // A single offset that fails: its line, and the error line as for any failure.
     const ToolRun failed = RunTool({"decompress", "--format=json", "--offset", "99", "--size", "5", file});
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_EQ(failed.out, "{\"offset\":99,\"error\":\"" + kOffset99 + "\"}\n");
-    EXPECT_EQ(failed.err, "velmor-rle: " + kOffset99 + "\n");
+    EXPECT_EQ(failed.out, ToolText("{\"offset\":99,\"error\":\"" + kOffset99 + "\"}\n"));
+    EXPECT_EQ(failed.err, ToolText("velmor-rle: " + kOffset99 + "\n"));
 
     const ToolRun scan =
         RunTool({"decompress", "--format", "json", "--size", "3", "--offset", "6", "--offset", "$2",
@@ -205,34 +207,41 @@ TEST_F(Scan, JsonReportsOneLinePerOffsetInOrder) {
     // The last line holds the overrun message and its English explanation.
     const std::string lastLine = "{\"offset\":9,\"error\":\"" + kOverrunText + " (";
     EXPECT_EQ(scan.out.substr(0, scan.out.rfind(lastLine)),
-              "{\"offset\":6,\"packed_size\":4,\"end\":9,\"unpacked_size\":3}\n"
-              "{\"offset\":2,\"packed_size\":2,\"end\":3,\"unpacked_size\":3}\n"
-              "{\"offset\":null,\"error\":\"--offset: 'zz' is not a valid integer value.\"}\n"
-              "{\"offset\":99,\"error\":\"" +
-                  kOffset99 + "\"}\n");
+              ToolText("{\"offset\":6,\"packed_size\":4,\"end\":9,\"unpacked_size\":3}\n"
+                       "{\"offset\":2,\"packed_size\":2,\"end\":3,\"unpacked_size\":3}\n"
+                       "{\"offset\":null,\"error\":\"--offset: 'zz' is not a valid integer value.\"}\n"
+                       "{\"offset\":99,\"error\":\"" +
+                       kOffset99 + "\"}\n"));
     EXPECT_NE(scan.out.rfind(lastLine), std::string::npos);
-    EXPECT_EQ(scan.out.substr(scan.out.size() - 4), ")\"}\n");
+    const std::string lastEnd = ToolText(")\"}\n");
+    EXPECT_EQ(scan.out.substr(scan.out.size() - lastEnd.size()), lastEnd);
     EXPECT_EQ(scan.err, "");
 
     // Quotes in a message are escaped.
     const std::string missing = dir.File("none.bin");
-    const std::string path = std::filesystem::absolute(missing).lexically_normal().string();
+    // A Windows path's backslashes are escaped too.
+    std::string path;
+    for (const char c : Utf8FromPath(std::filesystem::absolute(PathFromUtf8(missing)).lexically_normal())) {
+        if (c == '\\') path += '\\';
+        path += c;
+    }
     const ToolRun none =
         RunTool({"decompress", "--format=json", "--size", "3", "--offset", "1", "--offset", "2", missing});
     const std::string error =
-        "\"error\":\"Cannot open file \\\"" + path + "\\\". No such file or directory.\"}\n";
-    EXPECT_EQ(none.out, "{\"offset\":1," + error + "{\"offset\":2," + error);
+        "\"error\":\"Cannot open file \\\"" + path + "\\\". " + NoSuchFileText() + ".\"}\n";
+    EXPECT_EQ(none.out, ToolText("{\"offset\":1," + error + "{\"offset\":2," + error));
 }
 
 TEST_F(Scan, TextScanReportsEachOffsetAndExitsByAllOfThem) {
     const ToolRun good = RunTool({"decompress", "--size", "3", "--offset", "6", "--offset", "2", file});
     EXPECT_EQ(good.exitCode, 0) << good.err;
-    EXPECT_EQ(good.out, ReportText(4, "000006", "000009") + "\n" + ReportText(2, "000002", "000003") + "\n");
+    EXPECT_EQ(good.out,
+              ToolText(ReportText(4, "000006", "000009") + "\n" + ReportText(2, "000002", "000003") + "\n"));
 
     const ToolRun bad = RunTool({"decompress", "--size", "3", "--offset", "99", "--offset", "6", file});
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_EQ(bad.out, ReportText(4, "000006", "000009") + "\n");
-    EXPECT_EQ(bad.err, "velmor-rle: " + kOffset99 + "\n");
+    EXPECT_EQ(bad.out, ToolText(ReportText(4, "000006", "000009") + "\n"));
+    EXPECT_EQ(bad.err, ToolText("velmor-rle: " + kOffset99 + "\n"));
 
     // A failure that does not name the offset by itself gets it in front.
     const ToolRun cut = RunTool({"decompress", "--size", "3", "--offset", "6", "--offset", "0x9", file});
@@ -243,8 +252,8 @@ TEST_F(Scan, TextScanReportsEachOffsetAndExitsByAllOfThem) {
     const ToolRun piped =
         RunTool({"decompress", "--format=json", "--size", "3", "--offset", "6", "--offset", "2", "-"}, file);
     EXPECT_EQ(piped.exitCode, 0) << piped.err;
-    EXPECT_EQ(piped.out, "{\"offset\":6,\"packed_size\":4,\"end\":9,\"unpacked_size\":3}\n"
-                         "{\"offset\":2,\"packed_size\":2,\"end\":3,\"unpacked_size\":3}\n");
+    EXPECT_EQ(piped.out, ToolText("{\"offset\":6,\"packed_size\":4,\"end\":9,\"unpacked_size\":3}\n"
+                                  "{\"offset\":2,\"packed_size\":2,\"end\":3,\"unpacked_size\":3}\n"));
 }
 
 TEST_F(Scan, UsageMistakes) {
@@ -260,7 +269,7 @@ TEST_F(Scan, UsageMistakes) {
         const ToolRun run = RunTool(c.args);
         EXPECT_EQ(run.exitCode, 2) << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind("velmor-rle: " + c.message + ".\nUsage: ", 0), 0U) << run.err;
+        EXPECT_EQ(run.err.rfind(ToolText("velmor-rle: " + c.message + ".\nUsage: "), 0), 0U) << run.err;
     }
 }
 

@@ -37,7 +37,7 @@ TEST_P(ToolCommandCase, GivesTheTablesOutputReportOrMessage) {
 
     if (!c.error.empty()) {
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, "velmor-rle: " + c.toolError + "\n");
+        EXPECT_EQ(run.err, "velmor-rle: " + c.toolError + kLineEnd);
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(std::filesystem::exists(output));
         return;
@@ -45,9 +45,9 @@ TEST_P(ToolCommandCase, GivesTheTablesOutputReportOrMessage) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ReadFile(output), c.output);
-    // The report's own two lines keep their CR LF; the tool ends the text
-    // with a newline.
-    EXPECT_EQ(run.out, c.command == CaseCommand::Decompress ? c.report + "\n" : "");
+    // The report's first line keeps its CR LF; the tool ends the text with a
+    // line end, so on Windows each line ends in one CR LF.
+    EXPECT_EQ(run.out, c.command == CaseCommand::Decompress ? c.report + kLineEnd : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ToolCommandCase, ::testing::ValuesIn(CommandCases()), ByCaseName());

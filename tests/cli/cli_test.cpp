@@ -3,12 +3,14 @@
 // mistakes, exit codes) on top of the shared table of commands.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "CommandCases.h"
+#include "SystemErrors.h"
 #include "ToolProcess.h"
 
 namespace velmor::testing {
@@ -18,7 +20,9 @@ namespace fs = std::filesystem;
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::string FullPath(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
+std::string FullPath(const std::string& path) {
+    return Utf8FromPath(fs::absolute(PathFromUtf8(path)).lexically_normal());
+}
 
 class Tool : public ::testing::Test {
 protected:
@@ -27,7 +31,7 @@ protected:
         const CommandCase& block = FindCase("DataBlockAt1F0Dollar");
         WriteFile(blockFile, block.input);
         unpacked = block.output;
-        report = block.report + "\n";
+        report = block.report + kLineEnd;
     }
 
     TempDir dir;
@@ -46,14 +50,15 @@ protected:
 TEST_F(Tool, VersionAndHelpGoToStandardOutput) {
     const ToolRun version = RunTool({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "velmor-rle (VELMOR RLE CODEC) 1.0.0.1");
-    EXPECT_NE(version.out.find("\nLicense MIT"), std::string::npos);
+    EXPECT_EQ(version.out.substr(0, version.out.find(kLineEnd)), "velmor-rle (VELMOR RLE CODEC) 1.0.0.1");
+    EXPECT_NE(version.out.find(kLineEnd + "License MIT"), std::string::npos);
 
     const ToolRun help = RunTool({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, "");
     // One usage block, at the top, with every form of the command line.
-    EXPECT_EQ(help.out.rfind("Usage: velmor-rle compress [--map] [--best] INPUT OUTPUT\n", 0), 0U) << help.out;
+    EXPECT_EQ(help.out.rfind("Usage: velmor-rle compress [--map] [--best] INPUT OUTPUT" + kLineEnd, 0), 0U)
+        << help.out;
     EXPECT_EQ(help.out.find("Usage:", 1), std::string::npos) << help.out;
     for (const char* text :
          {"or:  velmor-rle decompress", "or:  velmor-rle help [COMMAND]", "--offset=-$10"}) {
@@ -66,7 +71,7 @@ TEST_F(Tool, VersionAndHelpGoToStandardOutput) {
         const ToolRun topic = RunTool({"help", command});
         EXPECT_EQ(topic.exitCode, 0);
         EXPECT_EQ(topic.out.rfind(std::string("Usage: velmor-rle ") + command, 0), 0U) << topic.out;
-        EXPECT_EQ(topic.out.back(), '\n');
+        EXPECT_EQ(topic.out.substr(topic.out.size() - kLineEnd.size()), kLineEnd);
         EXPECT_EQ(RunTool({command, "--help"}).out, topic.out);
     }
     EXPECT_NE(RunTool({"help", "compress"}).out.find("--into FILE"), std::string::npos);
@@ -93,7 +98,7 @@ TEST_F(Tool, UsageMistakesPrintTheUsageAndExitWith2) {
         const ToolRun run = RunTool(args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.err.rfind("velmor-rle: ", 0), 0U) << run.err;
-        EXPECT_NE(run.err.find("\nUsage: velmor-rle compress"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(kLineEnd + "Usage: velmor-rle compress"), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(fs::exists(outFile));
     }
@@ -113,7 +118,7 @@ TEST_F(Tool, MistakesInTheCommandWordAreNamed) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const ToolRun run = RunTool(args);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "velmor-rle: " + message);
+        EXPECT_EQ(run.err.substr(0, run.err.find(kLineEnd)), "velmor-rle: " + message);
         EXPECT_EQ(run.out, "");
     }
     EXPECT_FALSE(fs::exists(outFile));
@@ -123,26 +128,26 @@ TEST_F(Tool, FileFailuresShowTheWindowsMessageAndExitWith1) {
     // A relative name is shown with its full path.
     const ToolRun missing = RunTool({"compress", "no-such-input.bin", outFile});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err, "velmor-rle: Cannot open file \"" + FullPath("no-such-input.bin") +
-                               "\". No such file or directory.\n");
+    EXPECT_EQ(missing.err, ToolErrorLine("Cannot open file \"" + FullPath("no-such-input.bin") + "\". " +
+                                         NoSuchFileText()));
     EXPECT_FALSE(fs::exists(outFile));
 
-    const std::string noFolder = dir.File("no-folder/out.bin");
+    const std::string noFolder = dir.File("no-folder") + "/out.bin";
     const ToolRun folder = RunTool({"compress", blockFile, noFolder});
     EXPECT_EQ(folder.exitCode, 1);
     EXPECT_EQ(folder.err,
-              "velmor-rle: Cannot create file \"" + FullPath(noFolder) + "\". No such file or directory.\n");
+              ToolErrorLine("Cannot create file \"" + FullPath(noFolder) + "\". " + NoSuchFolderText()));
 
     // The input is still open (closed to writing) when the output is opened.
     const Bytes before = ReadFile(blockFile);
     const ToolRun ownInput = RunTool(Args(unpackBlock, {blockFile, blockFile}));
     EXPECT_EQ(ownInput.exitCode, 1);
-    EXPECT_EQ(ownInput.err, ToolErrorLine("Cannot create file \"" + FullPath(blockFile) +
-                                          "\". The file is in use by another program"));
+    EXPECT_EQ(ownInput.err,
+              ToolErrorLine("Cannot create file \"" + FullPath(blockFile) + "\". " + InUseText()));
     const ToolRun ownInputAppend = RunTool(Args(unpackBlock, {"--append", blockFile, blockFile}));
     EXPECT_EQ(ownInputAppend.exitCode, 1);
-    EXPECT_EQ(ownInputAppend.err, ToolErrorLine("Cannot open file \"" + FullPath(blockFile) +
-                                                "\". The file is in use by another program"));
+    EXPECT_EQ(ownInputAppend.err,
+              ToolErrorLine("Cannot open file \"" + FullPath(blockFile) + "\". " + InUseText()));
     EXPECT_EQ(ReadFile(blockFile), before);
 }
 
@@ -160,7 +165,8 @@ TEST_F(Tool, EntriesJoinedWithEqualsSignTakeEverySyntax) {
         const ToolRun negative = RunTool(Args({"decompress", "--size", "1"}, Args(offset, {blockFile})));
         EXPECT_EQ(negative.exitCode, 1);
         EXPECT_EQ(negative.err, "velmor-rle: --offset " + text +
-                                    ": Range check error. Allowed range: 0 to 549, the size of the file.\n");
+                                    ": Range check error. Allowed range: 0 to 549, the size of the file." +
+                                    kLineEnd);
     }
 }
 
@@ -228,6 +234,58 @@ TEST_F(Tool, DashReadsStandardInputAndWritesStandardOutput) {
     const ToolRun empty = RunTool({"compress", "-", "-"});
     EXPECT_EQ(empty.exitCode, 0);
     EXPECT_EQ(empty.out, "");
+}
+
+TEST_F(Tool, FileNamesInAnyScriptWork) {
+    const std::string input = dir.File("Уровень 1 (карта).bin");
+    const std::string packed = dir.File("Уровень 1 (карта).pak");
+    const std::string back = dir.File("Ölçek ½ 地图.bin");
+    WriteFile(input, unpacked);
+    const ToolRun pack = RunTool({"compress", input, packed});
+    EXPECT_EQ(pack.exitCode, 0) << pack.err;
+    const ToolRun unpack = RunTool({"decompress", "--size", "162", packed, back});
+    EXPECT_EQ(unpack.exitCode, 0) << unpack.err;
+    EXPECT_EQ(ReadFile(back), unpacked);
+
+    const std::string missing = dir.File("нет такого.bin");
+    const ToolRun failed = RunTool({"compress", missing, packed});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err, ToolErrorLine("Cannot open file \"" + missing + "\". " + NoSuchFileText()));
+}
+
+TEST_F(Tool, ArgumentsStartingWithASlashAreFileNames) {
+    // "/folder/out.bin" names a file on Windows as well (from the current
+    // drive's root; wine reads it as a path of the build machine, which for
+    // the test's current folder is the same file); only "-" and "--" start
+    // options. The file goes into the current folder, whose path is the same
+    // either way.
+    const fs::path file =
+        fs::current_path() / ("velmor-slashed-" + std::to_string(std::random_device()()) + ".pak");
+    const std::u8string generic = file.relative_path().generic_u8string();
+    const std::string slashed = "/" + std::string(generic.begin(), generic.end());
+    const ToolRun run = RunTool({"compress", blockFile, slashed});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::exists(file)) << slashed;
+    fs::remove(file);
+}
+
+TEST_F(Tool, StandardStreamsWorkWithATemporaryFolderNamedInAnyScript) {
+    const std::string temp = dir.File("Временные файлы");
+    fs::create_directory(PathFromUtf8(temp));
+    const Environment environment = {{"TMPDIR", temp}, {"TMP", temp}, {"TEMP", temp}};
+    const ToolRun pack = RunTool({"compress", "-", "-"}, blockFile, environment);
+    EXPECT_EQ(pack.exitCode, 0) << pack.err;
+    const Bytes block = ReadFile(blockFile);
+    WriteFile(outFile, Bytes(pack.out.begin(), pack.out.end()));
+    const ToolRun unpack =
+        RunTool({"decompress", "--size", std::to_string(block.size()), "-", "-"}, outFile, environment);
+    EXPECT_EQ(unpack.exitCode, 0) << unpack.err;
+    EXPECT_EQ(unpack.out, Text(block));
+    char last[16];
+    std::snprintf(last, sizeof last, "%06X", static_cast<unsigned>(pack.out.size() - 1));
+    EXPECT_EQ(unpack.err, ReportText(static_cast<int>(pack.out.size()), "000000", last) + kLineEnd);
+    // The tool's folders in it are gone again.
+    EXPECT_TRUE(fs::is_empty(PathFromUtf8(temp)));
 }
 
 TEST_F(Tool, PipedRoundTripKeepsEveryByte) {

@@ -92,9 +92,9 @@ TEST_F(Reinsert, ShorterOrEqualBlockGoesOverTheOldOneAndNothingElseChanges) {
         ASSERT_LE(block.size(), oldBlock.size());
         const ToolRun run = Into(data);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        EXPECT_EQ(run.out, "Old block at $000100 - $000166: 103 bytes\nNew block at $000100 - $" +
-                               Hex6(0x100 + block.size() - 1) + ": " + std::to_string(block.size()) +
-                               " bytes\nChanged " + BytesText(Changes(Overwritten(block))) + "\n");
+        EXPECT_EQ(run.out, ToolText("Old block at $000100 - $000166: 103 bytes\nNew block at $000100 - $" +
+                                    Hex6(0x100 + block.size() - 1) + ": " + std::to_string(block.size()) +
+                                    " bytes\nChanged " + BytesText(Changes(Overwritten(block))) + "\n"));
         EXPECT_EQ(ReadFile(file), Overwritten(block));
 
         // The block unpacks from the file to the edited data.
@@ -108,22 +108,26 @@ TEST_F(Reinsert, LongerBlockIsRefusedUnlessForced) {
     const Bytes longer = Distinct(200, 5);
     const ToolRun refused = Into(longer);
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err,
-              "velmor-rle: new block (202 bytes) is 99 bytes longer than the old one (103 bytes) at offset "
-              "$000100; --best packs it no shorter; use --force to write it over the bytes that follow.\n");
+    EXPECT_EQ(
+        refused.err,
+        ToolText(
+            "velmor-rle: new block (202 bytes) is 99 bytes longer than the old one (103 bytes) at offset "
+            "$000100; --best packs it no shorter; use --force to write it over the bytes that follow.\n"));
     // The measured ranges come even with a refusal, so a wrong offset shows.
-    EXPECT_EQ(refused.out,
-              "Old block at $000100 - $000166: 103 bytes\nNew block at $000100 - $0001C9: 202 bytes\n");
+    EXPECT_EQ(
+        refused.out,
+        ToolText("Old block at $000100 - $000166: 103 bytes\nNew block at $000100 - $0001C9: 202 bytes\n"));
     EXPECT_EQ(ReadFile(file), original);
 
     const ToolRun forced = Into(longer, {"--force"});
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
     WriteFile(edited, longer);
     const Bytes written = Overwritten(Pack(edited));
-    EXPECT_EQ(forced.out,
-              "Old block at $000100 - $000166: 103 bytes\nNew block at $000100 - $0001C9: 202 bytes\n"
-              "Changed " +
-                  BytesText(Changes(written)) + "\n");
+    EXPECT_EQ(
+        forced.out,
+        ToolText("Old block at $000100 - $000166: 103 bytes\nNew block at $000100 - $0001C9: 202 bytes\n"
+                 "Changed " +
+                 BytesText(Changes(written)) + "\n"));
     EXPECT_EQ(ReadFile(file), written);
 }
 
@@ -138,17 +142,17 @@ TEST_F(Reinsert, NoValidOldBlockIsRefusedUnlessForced) {
 
     const ToolRun refused = RunTool(args);
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, "velmor-rle: the bytes at offset " + hex + " of \"" + file +
-                               "\" do not unpack to 200 bytes (" + kOverrunText +
-                               "); use --force to write the new block there anyway.\n");
+    EXPECT_EQ(refused.err, ToolText("velmor-rle: the bytes at offset " + hex + " of \"" + file +
+                                    "\" do not unpack to 200 bytes (" + kOverrunText +
+                                    "); use --force to write the new block there anyway.\n"));
     EXPECT_EQ(ReadFile(file), original);
 
     args.push_back("--force");
     const ToolRun forced = RunTool(args);
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
-    EXPECT_EQ(forced.out, "Old block at " + hex + ": none (" + kOverrunText + ")\nNew block at " + hex +
-                              " - $" + Hex6(offset + 3) + ": 4 bytes\nChanged " +
-                              BytesText(Changes(Overwritten(block, offset))) + "\n");
+    EXPECT_EQ(forced.out, ToolText("Old block at " + hex + ": none (" + kOverrunText + ")\nNew block at " +
+                                   hex + " - $" + Hex6(offset + 3) + ": 4 bytes\nChanged " +
+                                   BytesText(Changes(Overwritten(block, offset))) + "\n"));
     // The block runs past the old end: the file grows by two bytes.
     EXPECT_EQ(ReadFile(file), Overwritten(block, offset));
 }
@@ -159,8 +163,8 @@ TEST_F(Reinsert, OffsetOutsideTheFileFailsEvenWithForce) {
         const ToolRun run =
             RunTool({"compress", edited, "--into", file, "--offset", offset, "--size", "200", "--force"});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, "velmor-rle: --offset " + std::string(offset) +
-                               ": Range check error. Allowed range: 0 to 659, the size of the file.\n");
+        EXPECT_EQ(run.err, ToolText("velmor-rle: --offset " + std::string(offset) +
+                                    ": Range check error. Allowed range: 0 to 659, the size of the file.\n"));
         EXPECT_EQ(ReadFile(file), original);
     }
 }
@@ -180,10 +184,11 @@ TEST_F(Reinsert, EditedMapGoesBackAtItsOffsetWithTheWholeGridAsSize) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const Bytes block = Pack(edited, true);
     ASSERT_EQ(block.size(), 2169U);
-    EXPECT_EQ(run.out,
-              "Old block at $000040 - $0008B9: 2170 bytes\nNew block at $000040 - $0008B8: 2169 bytes\n"
-              "Changed " +
-                  BytesText(Changes(Overwritten(block, 0x40))) + "\n");
+    EXPECT_EQ(
+        run.out,
+        ToolText("Old block at $000040 - $0008B9: 2170 bytes\nNew block at $000040 - $0008B8: 2169 bytes\n"
+                 "Changed " +
+                 BytesText(Changes(Overwritten(block, 0x40))) + "\n"));
     EXPECT_EQ(ReadFile(file), Overwritten(block, 0x40));
 
     const ToolRun back = RunTool({"decompress", "--map", "--offset", "$40", "--quiet", file, "-"});
@@ -196,9 +201,11 @@ TEST_F(Reinsert, EditedMapGoesBackAtItsOffsetWithTheWholeGridAsSize) {
     WriteFile(edited, grid);
     const ToolRun longer = RunTool({"compress", "--map", edited, "--into", file, "--offset", "0x40"});
     EXPECT_EQ(longer.exitCode, 1);
-    EXPECT_EQ(longer.err,
-              "velmor-rle: new block (2239 bytes) is 70 bytes longer than the old one (2169 bytes) at offset "
-              "$000040; --best packs it no shorter; use --force to write it over the bytes that follow.\n");
+    EXPECT_EQ(
+        longer.err,
+        ToolText(
+            "velmor-rle: new block (2239 bytes) is 70 bytes longer than the old one (2169 bytes) at offset "
+            "$000040; --best packs it no shorter; use --force to write it over the bytes that follow.\n"));
     EXPECT_EQ(ReadFile(file), before);
 }
 

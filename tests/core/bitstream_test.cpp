@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -303,21 +306,22 @@ TEST(BitWriterStandardOutput, FailingWriteGivesTheSystemCode) {
 }
 
 TEST(BitWriterStandardOutput, OpenStdoutReceivesTheLines) {
-    char path[] = "/tmp/velmor_stdout_XXXXXX";
-    const int fd = ::mkstemp(path);
-    ASSERT_GE(fd, 0);
+    // A fixed name, as on Windows the child process runs this body again from
+    // its start. The file is opened in the C runtime's default mode (text, on
+    // Windows), as a shell's redirection gives it: each line still ends in
+    // one CR LF.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "velmor_bitwriter_stdout_lines.txt").string();
     EXPECT_EXIT(
         {
-            RedirectStdout(::open(path, O_WRONLY | O_TRUNC));
+            RedirectStdout(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
             std::_Exit(WriteTwoBitsPastTheEnd());
         },
         ::testing::ExitedWithCode(0), "");
-    std::string written;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        written.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    ::unlink(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(path);
     EXPECT_EQ(written, kOverrunLineBytes + kOverrunLineBytes);
 }
 

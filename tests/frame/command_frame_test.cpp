@@ -8,9 +8,11 @@
 #include "ByteBuilders.h"
 #include "CaseNames.h"
 #include "ScriptedFrontEnd.h"
+#include "SystemErrors.h"
 #include "TempDir.h"
 #include "frame/CommandFrame.h"
 #include "frame/Entries.h"
+#include "frame/FileStream.h"
 #include "velmor/Errors.h"
 #include "velmor/MapGrid.h"
 
@@ -19,7 +21,11 @@ namespace {
 
 using velmor::testing::Concat;
 using velmor::testing::Grid;
+using velmor::testing::InUseText;
+using velmor::testing::NoSuchFileText;
+using velmor::testing::NoSuchFolderText;
 using velmor::testing::ReadFile;
+using velmor::testing::ReadOnlyText;
 using velmor::testing::Repeat;
 using velmor::testing::ScriptedFrontEnd;
 using velmor::testing::TempDir;
@@ -269,12 +275,12 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"MissingInput", Group::Data, false,
                 [](const TempDir& d, ScriptedFrontEnd& u) { u.input = d.File("none"); },
                 [](const TempDir& d) {
-                    return "Cannot open file \"" + d.File("none") + "\". No such file or directory";
+                    return "Cannot open file \"" + d.File("none") + "\". " + NoSuchFileText();
                 }},
         Failure{"MissingInputCompress", Group::Map, true,
                 [](const TempDir& d, ScriptedFrontEnd& u) { u.input = d.File("none"); },
                 [](const TempDir& d) {
-                    return "Cannot open file \"" + d.File("none") + "\". No such file or directory";
+                    return "Cannot open file \"" + d.File("none") + "\". " + NoSuchFileText();
                 }},
         Failure{"BadOffsetNamedFirst", Group::Data, false,
                 [](const TempDir&, ScriptedFrontEnd& u) {
@@ -309,27 +315,27 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"OwnInputAsOutput", Group::Data, false,
                 [](const TempDir& d, ScriptedFrontEnd& u) { u.output = d.File("archive"); },
                 [](const TempDir& d) {
-                    return "Cannot open file \"" + d.File("archive") +
-                           "\". The file is in use by another program";
+                    return "Cannot open file \"" + d.File("archive") + "\". " + InUseText();
                 }},
         Failure{"ReadOnlyOutput", Group::Data, false,
                 [](const TempDir& d, ScriptedFrontEnd&) {
-                    std::filesystem::permissions(d.File("existing"), std::filesystem::perms::owner_read);
+                    std::filesystem::permissions(d.Path() / "existing", std::filesystem::perms::owner_read);
                 },
                 [](const TempDir& d) {
-                    return "Cannot open file \"" + d.File("existing") + "\". Permission denied";
+                    return "Cannot open file \"" + d.File("existing") + "\". " + ReadOnlyText();
                 }},
         Failure{"ReadOnlyOutputCompress", Group::Data, true,
                 [](const TempDir& d, ScriptedFrontEnd&) {
-                    std::filesystem::permissions(d.File("existing"), std::filesystem::perms::owner_read);
+                    std::filesystem::permissions(d.Path() / "existing", std::filesystem::perms::owner_read);
                 },
                 [](const TempDir& d) {
-                    return "Cannot create file \"" + d.File("existing") + "\". Permission denied";
+                    return "Cannot create file \"" + d.File("existing") + "\". " + ReadOnlyText();
                 }},
         Failure{"MissingFolder", Group::Data, false,
-                [](const TempDir& d, ScriptedFrontEnd& u) { u.output = d.File("no/out"); },
+                [](const TempDir& d, ScriptedFrontEnd& u) { u.output = d.File("no") + "/out"; },
                 [](const TempDir& d) {
-                    return "Cannot create file \"" + d.File("no/out") + "\". No such file or directory";
+                    return "Cannot create file \"" + FullPath(d.File("no") + "/out") + "\". " +
+                           NoSuchFolderText();
                 }},
         Failure{"FullDisk", Group::Data, false,
                 [](const TempDir&, ScriptedFrontEnd& u) { u.output = "/dev/full"; },

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "SystemErrors.h"
 #include "TempDir.h"
 #include "frame/FileStream.h"
 #include "velmor/ByteArray.h"
@@ -20,7 +21,12 @@
 namespace velmor::frame {
 namespace {
 
+using velmor::testing::FolderAsFileText;
+using velmor::testing::InUseText;
+using velmor::testing::NoSuchFileText;
+using velmor::testing::NoSuchFolderText;
 using velmor::testing::ReadFile;
+using velmor::testing::ReadOnlyText;
 using velmor::testing::TempDir;
 using velmor::testing::WriteFile;
 
@@ -215,25 +221,42 @@ TEST(FileStream, AnOutputStaysClosedToOthersUntilTheStreamCloses) {
 TEST(FileStream, FailuresNameTheFullPathAndTheReason) {
     TempDir dir;
     const std::string full = dir.File("gone.bin");
+    const std::string noFolder = dir.File("no") + "/such/folder.bin";
     const std::string readOnly = dir.File("ro.bin");
     WriteFile(readOnly, {1, 2});
-    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+    std::filesystem::permissions(velmor::testing::PathFromUtf8(readOnly), std::filesystem::perms::owner_read);
 
     EXPECT_EQ(MessageOf<EFOpenError>(full, FileMode::Input),
-              "Cannot open file \"" + full + "\". No such file or directory");
+              "Cannot open file \"" + full + "\". " + NoSuchFileText());
     EXPECT_EQ(MessageOf<EFOpenError>(full, FileMode::OpenWrite),
-              "Cannot open file \"" + full + "\". No such file or directory");
-    EXPECT_EQ(MessageOf<EFCreateError>(dir.File("no/such/folder.bin"), FileMode::Create),
-              "Cannot create file \"" + dir.File("no/such/folder.bin") + "\". No such file or directory");
-    EXPECT_EQ(MessageOf<EFOpenError>(dir.Path().string(), FileMode::Input),
-              "Cannot open file \"" + dir.Path().string() + "\". Is a directory");
-    // A read-only file is refused for writing, also to the superuser, and
-    // keeps its content.
+              "Cannot open file \"" + full + "\". " + NoSuchFileText());
+    EXPECT_EQ(MessageOf<EFCreateError>(noFolder, FileMode::Create),
+              "Cannot create file \"" + FullPath(noFolder) + "\". " + NoSuchFolderText());
+    EXPECT_EQ(MessageOf<EFOpenError>(dir.Name(), FileMode::Input),
+              "Cannot open file \"" + dir.Name() + "\". " + FolderAsFileText());
+    // A read-only file is refused for writing, also to the superuser (and to
+    // wine run by the superuser), and keeps its content.
     EXPECT_EQ(MessageOf<EFCreateError>(readOnly, FileMode::Create),
-              "Cannot create file \"" + readOnly + "\". Permission denied");
+              "Cannot create file \"" + readOnly + "\". " + ReadOnlyText());
     EXPECT_EQ(MessageOf<EFOpenError>(readOnly, FileMode::OpenWrite),
-              "Cannot open file \"" + readOnly + "\". Permission denied");
+              "Cannot open file \"" + readOnly + "\". " + ReadOnlyText());
     EXPECT_EQ(ReadFile(readOnly), (ByteArray{1, 2}));
+}
+
+TEST(FileStream, NamesInAnyScriptAreFoundAndShown) {
+    TempDir dir;
+    const std::string path = dir.File("Карта уровня 1.bin");
+    {
+        TFileStream out(path, FileMode::Create);
+        const ByteArray bytes{1, 2, 3};
+        out.WriteBuffer(bytes.data(), bytes.size());
+    }
+    EXPECT_EQ(ReadFile(path), (ByteArray{1, 2, 3}));
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_EQ(FullPath(path), path);
+    const std::string missing = dir.File("нет.bin");
+    EXPECT_EQ(MessageOf<EFOpenError>(missing, FileMode::Input),
+              "Cannot open file \"" + missing + "\". " + NoSuchFileText());
 }
 
 TEST(FileStream, RelativeNamesAreShownAsFullPaths) {
@@ -242,7 +265,7 @@ TEST(FileStream, RelativeNamesAreShownAsFullPaths) {
     std::filesystem::current_path(dir.Path());
     const std::string message = MessageOf<EFOpenError>("./sub/../x.bin", FileMode::Input);
     std::filesystem::current_path(previous);
-    EXPECT_EQ(message, "Cannot open file \"" + dir.File("x.bin") + "\". No such file or directory");
+    EXPECT_EQ(message, "Cannot open file \"" + dir.File("x.bin") + "\". " + NoSuchFileText());
 }
 
 TEST(FileStream, AnOpenInputMayBeReadButNotWritten) {
@@ -252,9 +275,9 @@ TEST(FileStream, AnOpenInputMayBeReadButNotWritten) {
     TFileStream input(path, FileMode::Input);
     EXPECT_NO_THROW(TFileStream second(path, FileMode::Input));
     EXPECT_EQ(MessageOf<EFOpenError>(path, FileMode::OpenWrite),
-              "Cannot open file \"" + path + "\". The file is in use by another program");
+              "Cannot open file \"" + path + "\". " + InUseText());
     EXPECT_EQ(MessageOf<EFCreateError>(path, FileMode::Create),
-              "Cannot create file \"" + path + "\". The file is in use by another program");
+              "Cannot create file \"" + path + "\". " + InUseText());
     EXPECT_EQ(ReadFile(path), (ByteArray{1, 2, 3})); // not emptied by the refused create
 }
 
@@ -333,7 +356,7 @@ TEST(FileExists, IsTrueOnlyForFiles) {
     WriteFile(dir.File("f"), {});
     EXPECT_TRUE(FileExists(dir.File("f")));
     EXPECT_FALSE(FileExists(dir.File("g")));
-    EXPECT_FALSE(FileExists(dir.Path().string()));
+    EXPECT_FALSE(FileExists(dir.Name()));
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "ReportClipboard.h"
-#include "WideText.h"
 #include "frame/Report.h"
+#include "frame/WideText.h"
 #include "velmor/Errors.h"
 
 namespace velmor::win32 {
@@ -53,7 +53,8 @@ TEST_F(ClipboardTest, UnicodeReadersGetTheReportThroughTheRussianCodePage) {
     EXPECT_EQ(lcid, 1049U);
 
     const std::string unicode = Data(CF_UNICODETEXT);
-    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(unicode.data())), WideFromUtf8(report.text));
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(unicode.data())),
+              frame::WideFromUtf8(report.text));
 }
 
 TEST_F(ClipboardTest, ClearingLeavesNothing) {

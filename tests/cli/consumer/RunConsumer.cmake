@@ -10,6 +10,9 @@
 #   GENERATOR, CXX_COMPILER, BUILD_TYPE, CXX_FLAGS, LINKER_FLAGS
 #                  as the project was built, so that the consumer links with
 #                  the same runtime (the sanitizers of a test build)
+#   TOOLCHAIN_FILE, EMULATOR, EXE_SUFFIX
+#                  for a cross build: its toolchain file, and the program
+#                  that runs the consumer, and the programs' suffix (.exe)
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -60,15 +63,19 @@ if(MANDIR)
   endforeach()
 endif()
 
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${consumer_build} -G ${GENERATOR}
+set(toolchain)
+if(TOOLCHAIN_FILE)
+  set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+endif()
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${consumer_build} -G ${GENERATOR} ${toolchain}
     -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
     "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
 run(${CMAKE_COMMAND} --build ${consumer_build} --parallel 2)
-run(${consumer_build}/velmor_consumer)
-if(NOT run_output STREQUAL "consumer: ok\n")
+run(${EMULATOR} ${consumer_build}/velmor_consumer${EXE_SUFFIX})
+if(NOT run_output MATCHES "^consumer: ok\r?\n$")
   message(FATAL_ERROR "unexpected consumer output: ${run_output}")
 endif()
 message(STATUS "consumer built and ran against ${prefix}")
