@@ -250,6 +250,7 @@ TEST(FileStream, NamesInAnyScriptAreFoundAndShown) {
         TFileStream out(path, FileMode::Create);
         const ByteArray bytes{1, 2, 3};
         out.WriteBuffer(bytes.data(), bytes.size());
+        out.Commit();
     }
     EXPECT_EQ(ReadFile(path), (ByteArray{1, 2, 3}));
     EXPECT_TRUE(FileExists(path));
