@@ -228,6 +228,7 @@ ScratchFile::ScratchFile() {
         if (h != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<std::intptr_t>(h);
             path_ = frame::Utf8FromWide(name);
+            frame::AddScratchFile(path_);
             return;
         }
         if (::GetLastError() != ERROR_FILE_EXISTS) break;
@@ -235,7 +236,10 @@ ScratchFile::ScratchFile() {
     throw EFCreateError("Cannot create a temporary file in \"" + frame::Utf8FromWide(folder) + "\"");
 }
 
-ScratchFile::~ScratchFile() { ::CloseHandle(reinterpret_cast<HANDLE>(handle_)); }
+ScratchFile::~ScratchFile() {
+    frame::RemoveScratchFile(path_);
+    ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
 
 ByteArray ScratchFile::ReadAll() const {
     const HANDLE h = OpenAgain(path_, GENERIC_READ);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "frame/FileMessages.h"
@@ -79,6 +81,35 @@ void WriteBytesInto(const std::string& path, std::int64_t offset, const ByteArra
     file.SetPosition(offset);
     file.WriteBuffer(bytes.data(), bytes.size());
     file.Commit();
+}
+
+namespace {
+
+std::mutex& ScratchFilesLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<std::string>& ScratchFiles() {
+    static std::set<std::string> files;
+    return files;
+}
+
+} // namespace
+
+void AddScratchFile(const std::string& path) {
+    const std::lock_guard guard(ScratchFilesLock());
+    ScratchFiles().insert(path);
+}
+
+void RemoveScratchFile(const std::string& path) {
+    const std::lock_guard guard(ScratchFilesLock());
+    ScratchFiles().erase(path);
+}
+
+bool IsScratchFile(const std::string& path) {
+    const std::lock_guard guard(ScratchFilesLock());
+    return ScratchFiles().count(path) != 0;
 }
 
 bool FileExists(const std::string& path) {

@@ -119,6 +119,14 @@ private:
 // end. Throws as TFileStream in Rewrite mode does.
 void WriteBytesInto(const std::string& path, std::int64_t offset, const ByteArray& bytes);
 
+// The program's own scratch files (the command line's stand-ins for standard
+// input and output, which delete themselves when closed) are written where
+// they are, never replaced by a new copy, which would outlive them. Each is
+// named here for as long as it exists.
+void AddScratchFile(const std::string& path);
+void RemoveScratchFile(const std::string& path);
+bool IsScratchFile(const std::string& path);
+
 // True when a file (not a folder) of that name exists.
 bool FileExists(const std::string& path);
 

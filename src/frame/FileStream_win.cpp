@@ -152,8 +152,8 @@ TFileStream::TFileStream(const std::string& path, FileMode mode)
         if (mode == FileMode::Create && disk && !::SetEndOfFile(h)) fail(::GetLastError());
     };
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool temporary = disk && ::GetFileInformationByHandle(h, &info) &&
-                           (info.dwFileAttributes & FILE_ATTRIBUTE_TEMPORARY) != 0;
+    const bool temporary = IsScratchFile(path) || (disk && ::GetFileInformationByHandle(h, &info) &&
+                                                   (info.dwFileAttributes & FILE_ATTRIBUTE_TEMPORARY) != 0);
     if (!disk || temporary) {
         writeInPlace();
         return;
@@ -252,6 +252,12 @@ void TFileStream::Commit() {
             Fail(mode_ == FileMode::Create ? FileMode::Create : FileMode::OpenWrite, path_, error);
         }
         tempPath_.clear();
+        // The new file stays closed to other writers until the stream goes, as
+        // the old one was. The bytes are in place whatever happens here: a
+        // file that cannot be opened again only goes without that guard.
+        const HANDLE lock = ::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (lock != INVALID_HANDLE_VALUE) lockHandle_ = reinterpret_cast<std::intptr_t>(lock);
     }
     committed_ = true;
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -93,6 +96,7 @@ std::vector<std::string> Names(const TempDir& dir) {
     return names;
 }
 
+#ifndef _WIN32
 // Lets this process write no file beyond limit bytes, as a full disk would.
 class FileSizeLimit {
 public:
@@ -114,6 +118,7 @@ private:
     rlimit previous_{};
     void (*previousHandler_)(int) = nullptr;
 };
+#endif
 
 struct OutputCase {
     const char* name;
@@ -154,6 +159,7 @@ TEST(FileStream, AnOutputLeftWithoutCommitOrCutShortByAFullDiskLeavesTheFileAsIt
             EXPECT_EQ(ReadFile(path), old);
         }
 
+#ifndef _WIN32
         // The disk fills after 4,096 bytes.
         try {
             FileSizeLimit limit(4096);
@@ -166,9 +172,12 @@ TEST(FileStream, AnOutputLeftWithoutCommitOrCutShortByAFullDiskLeavesTheFileAsIt
         if (c.existing) {
             EXPECT_EQ(ReadFile(path), old);
         }
+#endif
     }
 }
 
+// Symbolic links, hard links and permission bits as POSIX systems have them.
+#ifndef _WIN32
 TEST(FileStream, ACommitReplacesTheLinkedFileKeepsItsPermissionsAndLeavesHardLinksTheOldBytes) {
     TempDir dir;
     const std::string real = dir.File("real.bin");
@@ -195,12 +204,13 @@ TEST(FileStream, ACommitReplacesTheLinkedFileKeepsItsPermissionsAndLeavesHardLin
     EXPECT_EQ(info.st_mode & 07777, 0640U);
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"hard.bin", "link.bin", "real.bin"}));
 }
+#endif
 
 TEST(FileStream, AnOutputStaysClosedToOthersUntilTheStreamCloses) {
     TempDir dir;
     const std::string path = dir.File("out.bin");
     WriteFile(path, {1});
-    const std::string inUse = "Cannot create file \"" + path + "\". The file is in use by another program";
+    const std::string inUse = "Cannot create file \"" + path + "\". " + InUseText();
     auto secondWriter = [&] {
         try {
             TFileStream second(path, FileMode::Create);
@@ -302,6 +312,7 @@ TEST(FileStream, AFullDiskIsAWriteError) {
     }
 }
 
+#ifndef _WIN32
 // A FIFO with a writer that puts bytes into it and closes it.
 class FeededFifo {
 public:
@@ -351,6 +362,7 @@ TEST(FileStream, AnInputThatIsNotAFileIsReadToItsEndAndSkippedForward) {
         EXPECT_EQ(in.Remaining(16'383), -1);
     }
 }
+#endif
 
 TEST(FileExists, IsTrueOnlyForFiles) {
     TempDir dir;
