@@ -56,7 +56,8 @@ run_fuzzers() {
     local seconds=$1
     cmake --preset fuzz >/dev/null
     cmake --build --preset fuzz -j "$jobs"
-    local targets=(decompress_data decompress_map data_round_trip map_round_trip bit_stream entries cp1251)
+    local targets=(decompress_data decompress_map data_round_trip map_round_trip bit_stream entries cp1251
+        fast_vs_reference)
     local logs="$root/build/fuzz/logs"
     mkdir -p "$logs" "$root/build/fuzz/findings"
     local running=0 failed=0 t

@@ -1,0 +1,142 @@
+// The fast codec against the plain one it replaced, on any input: one of the
+// four methods runs on both over copies of the same arrays, and everything a
+// caller can see must agree: the output array byte for byte (including what
+// lies past the packed or unpacked part), the return value or Result pair,
+// Pos, Len and Size, the bit reader's final state, the bit writer's overrun
+// lines and any exception.
+//
+// Input: an operation byte, a flags byte, three length bytes, then the bytes
+// the operation works on.
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "ReferenceRLE.h"
+#include "velmor/Errors.h"
+#include "velmor/RLE.h"
+
+namespace {
+
+using velmor::ByteArray;
+
+// Keeps the overrun lines; answers each with the given result (0: written,
+// 105: no standard output).
+class RecordedLines : public velmor::LineOutput {
+public:
+    explicit RecordedLines(int result) : result_(result) {}
+    int Write(std::string_view bytes) override {
+        lines.emplace_back(bytes);
+        return result_;
+    }
+    std::vector<std::string> lines;
+
+private:
+    int result_;
+};
+
+struct Outcome {
+    std::int64_t result = 0;
+    std::string error;
+    ByteArray output;
+    std::int32_t pos = 0;
+    std::int32_t len = 0;
+    std::int32_t size = 0;
+    std::int32_t readerBitPos = -1;
+    bool readerOverrun = false;
+    std::vector<std::string> lines;
+};
+
+template <class Codec, class Call> Outcome Observe(ByteArray output, int lineResult, Call call) {
+    RecordedLines lines(lineResult);
+    Codec codec(lines);
+    Outcome o;
+    try {
+        o.result = call(codec, output);
+    } catch (const velmor::EInOutError& e) {
+        o.error = "EInOutError " + std::to_string(e.ErrorCode()) + " " + e.Message();
+    } catch (const velmor::EAccessViolation& e) {
+        o.error = std::string("EAccessViolation ") + e.what();
+    } catch (const std::length_error& e) {
+        o.error = std::string("length_error ") + e.what();
+    }
+    o.output = std::move(output);
+    o.pos = codec.GetPos();
+    o.len = codec.GetLen();
+    o.size = codec.GetSize();
+    if (const velmor::TBitReader* reader = codec.GetReader()) {
+        o.readerBitPos = reader->GetBitPos();
+        o.readerOverrun = reader->HasOverrun();
+    }
+    o.lines = std::move(lines.lines);
+    return o;
+}
+
+template <class Call> void CompareOnBoth(const ByteArray& output, int lineResult, Call call) {
+    const Outcome plain = Observe<velmor::reference::ReferenceRLE>(output, lineResult, call);
+    const Outcome fast = Observe<velmor::TRLE>(output, lineResult, call);
+    FUZZ_CHECK(fast.error == plain.error);
+    FUZZ_CHECK(fast.result == plain.result);
+    FUZZ_CHECK(fast.pos == plain.pos);
+    FUZZ_CHECK(fast.len == plain.len);
+    FUZZ_CHECK(fast.size == plain.size);
+    FUZZ_CHECK(fast.readerBitPos == plain.readerBitPos);
+    FUZZ_CHECK(fast.readerOverrun == plain.readerOverrun);
+    FUZZ_CHECK(fast.lines == plain.lines);
+    FUZZ_CHECK(fast.output == plain.output);
+}
+
+constexpr std::uint8_t kUntouched = 0xEE;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    velmor::fuzz::FuzzInput in(data, size);
+    const std::uint8_t operation = in.Byte() % 4;
+    const std::uint8_t flags = in.Byte();
+    const auto length = static_cast<std::size_t>(in.Little(3) % 70'001);
+    const ByteArray bytes(in.Rest(), in.Rest() + in.Left());
+    const int lineResult = (flags & 1) != 0 ? velmor::kFileNotOpenForOutput : 0;
+
+    switch (operation) {
+    case 0: {
+        // Packing: a count up to the input's length, into an output of the
+        // largest packed size, a few bytes more, or (flag 2) one byte short.
+        const auto count =
+            static_cast<std::int32_t>(bytes.size() - std::min<std::size_t>(bytes.size(), flags >> 4));
+        std::int64_t room = velmor::MaxPackedDataSize(count) + ((flags >> 2) & 3);
+        if ((flags & 2) != 0 && room > 0) --room;
+        CompareOnBoth(ByteArray(static_cast<std::size_t>(room), kUntouched), lineResult,
+                      [&](auto& codec, ByteArray& out) -> std::int64_t {
+                          return codec.CompressData(bytes, out, count);
+                      });
+        break;
+    }
+    case 1:
+        CompareOnBoth(
+            ByteArray(length, kUntouched), lineResult,
+            [&](auto& codec, ByteArray& out) -> std::int64_t { return codec.DecompressData(bytes, out); });
+        break;
+    case 2: {
+        // Packing words: the byte count of the words, into an output of that
+        // many bytes or of any length below it (the bit writer's overruns).
+        const auto byteCount = static_cast<std::int32_t>(bytes.size());
+        const std::size_t room =
+            (flags & 2) != 0 ? std::min<std::size_t>(length, bytes.size()) : bytes.size();
+        CompareOnBoth(ByteArray(room, kUntouched), lineResult,
+                      [&](auto& codec, ByteArray& out) -> std::int64_t {
+                          return codec.CompressMap(bytes, out, byteCount);
+                      });
+        break;
+    }
+    default:
+        CompareOnBoth(
+            ByteArray(length, kUntouched), lineResult,
+            [&](auto& codec, ByteArray& out) -> std::int64_t { return codec.DecompressMap(bytes, out); });
+        break;
+    }
+    return 0;
+}
