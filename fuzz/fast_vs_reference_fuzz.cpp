@@ -10,10 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
-#include <string>
-#include <string_view>
-#include <vector>
 
+#include "CodecOutcome.h"
 #include "FuzzCheck.h"
 #include "ReferenceRLE.h"
 #include "velmor/Errors.h"
@@ -22,62 +20,12 @@
 namespace {
 
 using velmor::ByteArray;
-
-// Keeps the overrun lines; answers each with the given result (0: written,
-// 105: no standard output).
-class RecordedLines : public velmor::LineOutput {
-public:
-    explicit RecordedLines(int result) : result_(result) {}
-    int Write(std::string_view bytes) override {
-        lines.emplace_back(bytes);
-        return result_;
-    }
-    std::vector<std::string> lines;
-
-private:
-    int result_;
-};
-
-struct Outcome {
-    std::int64_t result = 0;
-    std::string error;
-    ByteArray output;
-    std::int32_t pos = 0;
-    std::int32_t len = 0;
-    std::int32_t size = 0;
-    std::int32_t readerBitPos = -1;
-    bool readerOverrun = false;
-    std::vector<std::string> lines;
-};
-
-template <class Codec, class Call> Outcome Observe(ByteArray output, int lineResult, Call call) {
-    RecordedLines lines(lineResult);
-    Codec codec(lines);
-    Outcome o;
-    try {
-        o.result = call(codec, output);
-    } catch (const velmor::EInOutError& e) {
-        o.error = "EInOutError " + std::to_string(e.ErrorCode()) + " " + e.Message();
-    } catch (const velmor::EAccessViolation& e) {
-        o.error = std::string("EAccessViolation ") + e.what();
-    } catch (const std::length_error& e) {
-        o.error = std::string("length_error ") + e.what();
-    }
-    o.output = std::move(output);
-    o.pos = codec.GetPos();
-    o.len = codec.GetLen();
-    o.size = codec.GetSize();
-    if (const velmor::TBitReader* reader = codec.GetReader()) {
-        o.readerBitPos = reader->GetBitPos();
-        o.readerOverrun = reader->HasOverrun();
-    }
-    o.lines = std::move(lines.lines);
-    return o;
-}
+using velmor::reference::CodecOutcome;
+using velmor::reference::ObserveCodec;
 
 template <class Call> void CompareOnBoth(const ByteArray& output, int lineResult, Call call) {
-    const Outcome plain = Observe<velmor::reference::ReferenceRLE>(output, lineResult, call);
-    const Outcome fast = Observe<velmor::TRLE>(output, lineResult, call);
+    const CodecOutcome plain = ObserveCodec<velmor::reference::ReferenceRLE>(output, lineResult, call);
+    const CodecOutcome fast = ObserveCodec<velmor::TRLE>(output, lineResult, call);
     FUZZ_CHECK(fast.error == plain.error);
     FUZZ_CHECK(fast.result == plain.result);
     FUZZ_CHECK(fast.pos == plain.pos);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <random>
 #include <span>
 #include <stdexcept>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "ByteText.h"
+#include "CodecOutcome.h"
 #include "ReferenceRLE.h"
 #include "velmor/Errors.h"
 #include "velmor/RLE.h"
@@ -27,52 +27,13 @@ using test::Hex;
 
 constexpr std::uint8_t kUntouched = 0xEE;
 
-// Everything a caller can observe after one codec call.
-struct Outcome {
-    std::int64_t result = 0;
-    std::string error;
-    ByteArray output;
-    std::int32_t pos = 0;
-    std::int32_t len = 0;
-    std::int32_t size = 0;
-    std::int32_t readerBitPos = -1;
-    bool readerOverrun = false;
-    std::vector<std::string> lines;
-};
-
-// A call on a codec of either kind and the output array it writes.
-template <class Codec> using Call = std::function<std::int64_t(Codec&, ByteArray&)>;
-
-template <class Codec> Outcome Observe(ByteArray output, const Call<Codec>& call, int lineResult) {
-    test::RecordingOutput lines(lineResult);
-    Codec codec(lines);
-    Outcome o;
-    try {
-        o.result = call(codec, output);
-    } catch (const EInOutError& e) {
-        o.error = "EInOutError " + std::to_string(e.ErrorCode()) + " " + e.Message();
-    } catch (const EAccessViolation& e) {
-        o.error = std::string("EAccessViolation ") + e.what();
-    } catch (const std::length_error& e) {
-        o.error = std::string("length_error ") + e.what();
-    }
-    o.output = std::move(output);
-    o.pos = codec.GetPos();
-    o.len = codec.GetLen();
-    o.size = codec.GetSize();
-    if (const TBitReader* reader = codec.GetReader()) {
-        o.readerBitPos = reader->GetBitPos();
-        o.readerOverrun = reader->HasOverrun();
-    }
-    o.lines = std::move(lines.writes);
-    return o;
-}
+using Outcome = reference::CodecOutcome;
 
 // Runs the same call on both codecs, over copies of the same output array,
 // and compares all they leave behind.
 template <class Body> void ExpectSameOnBoth(const ByteArray& output, Body body, int lineResult = 0) {
-    const Outcome plain = Observe<ReferenceRLE>(output, Call<ReferenceRLE>(body), lineResult);
-    const Outcome fast = Observe<TRLE>(output, Call<TRLE>(body), lineResult);
+    const Outcome plain = reference::ObserveCodec<ReferenceRLE>(output, lineResult, body);
+    const Outcome fast = reference::ObserveCodec<TRLE>(output, lineResult, body);
     EXPECT_EQ(fast.error, plain.error);
     EXPECT_EQ(fast.result, plain.result);
     EXPECT_EQ(fast.pos, plain.pos);
