@@ -32,13 +32,18 @@
 
     // ---- Messages ---------------------------------------------------------
 
+    // Each message is numbered, so that a script can tell a new one from the
+    // same text again.
+    let serial = 0;
     function say(text) {
         const box = $('messages');
         box.className = '';
         box.textContent = text;
+        box.dataset.serial = ++serial;
     }
     function fail(error) {
         const box = $('messages');
+        box.dataset.serial = ++serial;
         box.className = 'error';
         // The core's refusals carry the window's texts; anything else is not
         // for the user's eyes.
@@ -566,7 +571,10 @@
             commitEditor(false);
         }
     }));
-    $('cell-editor').addEventListener('blur', () => setTimeout(() => closeEditor(false), 0));
+    // Clicking elsewhere leaves the cell as it was.
+    $('cell-editor').addEventListener('blur', () => setTimeout(() => {
+        if (document.activeElement !== $('cell-editor')) closeEditor(false);
+    }, 0));
 
     function gridKey(event) {
         if (!state.block) return;

@@ -129,7 +129,13 @@ def open_block(kind, offset, size):
     Select(control("Kind")).select_by_value(kind)
     set_entry("Offset", offset)
     set_entry("Size", size)
+    before = serial()
     control("Open").click()
+    wait.until(lambda _: serial() != before)
+
+
+def serial():
+    return driver.find_element(By.ID, "messages").get_attribute("data-serial")
 
 
 def map_words():
@@ -193,11 +199,11 @@ def mtime(name):
     return path.stat().st_mtime_ns if path.exists() else None
 
 
-repack_ms = []
+repack_ms = {"map": [], "data": []}
 
 
-def note_repack():
-    repack_ms.append(driver.execute_script("return window.workbench.lastRepackMs"))
+def note_repack(kind="map"):
+    repack_ms[kind].append(driver.execute_script("return window.workbench.lastRepackMs"))
 
 
 try:
@@ -395,7 +401,7 @@ try:
     keys("7E", Keys.ENTER)
     edited = bytearray(data_block)
     edited[18] = 0x7E
-    note_repack()
+    note_repack("data")
     packed, room, text = fit()
     check(packed == len(velmor_rle("compress", data=bytes(edited))), "data packed size is velmor-rle's: " + text)
     driver.save_screenshot(str(out / "data.png"))
@@ -409,8 +415,10 @@ try:
     for i in range(40):
         keys(f"{0x300 + i:X}", Keys.ENTER)
         note_repack()
-    print("repack and redraw per edit: median %.2f ms, max %.2f ms over %d edits" %
-          (statistics.median(repack_ms), max(repack_ms), len(repack_ms)))
+    print("map edits, ms:", " ".join("%.1f" % t for t in repack_ms["map"]))
+    for kind, times in repack_ms.items():
+        print("%s: repack and redraw per edit: median %.2f ms, 90th percentile %.2f ms, max %.2f ms over %d edits" %
+              (kind, statistics.median(times), sorted(times)[int(len(times) * 0.9)], max(times), len(times)))
     print("page size: %d bytes" % (workbench / "index.html").stat().st_size)
     errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
     check(not errors, f"no errors in the browser console {errors}")
