@@ -30,6 +30,7 @@ packages=(
     clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine64 fonts-wine xvfb xdotool x11-utils xclip imagemagick
+    emscripten nodejs chromium chromium-driver python3-selenium
 )
 
 missing=()
@@ -96,6 +97,17 @@ test)
     cmake --preset test >/dev/null
     cmake --build --preset test -j "$jobs"
     ctest --preset test -j "$jobs"
+
+    # The workbench page (the web preset, Debian's emscripten): the JavaScript
+    # module's tests under Node against velmor-rle of the test build, then the
+    # page opened from disk in headless Chromium and driven over WebDriver
+    # (screenshots in build/web/workbench-check).
+    cmake --preset web >/dev/null
+    cmake --build --preset web -j "$jobs"
+    VELMOR_WORKBENCH=build/web/workbench VELMOR_RLE=build/test/src/cli/velmor-rle node --test tests/web/
+    /usr/bin/python3 tests/web/workbench_check.py build/web/workbench build/test/src/cli/velmor-rle \
+        build/web/workbench-check
+
     # The Windows build: its test programs run by CTest under wine64 in a
     # prefix of the build folder's own (tools/wine-run.sh, no display), then
     # its window driven under wine on a private Xvfb display.
