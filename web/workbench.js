@@ -690,6 +690,7 @@
         $('empty').hidden = true;
         $('map-view').hidden = kind !== 'map';
         $('data-view').hidden = kind !== 'data';
+        $('show-cost').parentElement.hidden = kind !== 'map';
         refresh();
         say(`${file.name}: ${kind === 'map' ? 'map' : 'data'} block of ${bytes(block.size)} opened.\n${block.report}`);
         (kind === 'map' ? $('map') : $('data')).focus();
@@ -818,6 +819,13 @@
             document.body.classList.remove('dragging');
             const file = event.dataTransfer.files[0];
             if (!file) return;
+            // The chooser shows the dropped file, and picking another one
+            // there later is a change again.
+            try {
+                $('file').files = event.dataTransfer.files;
+            } catch (error) {
+                $('file').value = '';
+            }
             chooseFile(file);
             await open();
         }));

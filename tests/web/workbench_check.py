@@ -388,6 +388,20 @@ try:
         check(int.from_bytes(patch[-8:-4], "little") == zlib.crc32(saved), "its target CRC32: the saved file")
         check(int.from_bytes(patch[-4:], "little") == zlib.crc32(patch[:-4]), "its own CRC32")
 
+    # A file dropped on the page is opened with the entries as they stand.
+    set_entry("Offset", "$200")
+    driver.execute_script("""
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(arguments[0])], 'dropped.dat'));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));""",
+        list(test_file))
+    wait.until(lambda _: message().startswith("dropped.dat: map block"))
+    same_grid(shown_grid(), grid, "a dropped file opens with its own bytes")
+    # The saved file, chosen and opened in the page, holds the edited grid.
+    control("File").send_keys(str(downloads / "game.dat"))
+    open_block("map", "$200", "$8C0")
+    same_grid(shown_grid(), expected, "the saved file opens with the edited grid")
+
     # The data block: hex and text, a byte edited, the block saved.
     open_block("data", f"${DATA_OFFSET:X}", str(len(data_block)))
     wait.until(lambda d: "data block" in message())
