@@ -72,7 +72,8 @@ MapCodes CodeMap(std::span<const std::uint8_t> grid, bool shortest) {
             } else {
                 code = reader.ReadBits(1) == 0 ? MapCode::Previous : MapCode::Counter;
             }
-            result.codes[static_cast<std::size_t>(row * kMapColumns + column)] = static_cast<std::uint8_t>(code);
+            result.codes[static_cast<std::size_t>(row * kMapColumns + column)] =
+                static_cast<std::uint8_t>(code);
         }
     }
     return result;

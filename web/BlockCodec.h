@@ -12,7 +12,7 @@
 namespace velmor::web {
 
 struct UnpackedBlock {
-    ByteArray bytes;            // Size bytes; for a map the grid, row by row, then zeros
+    ByteArray bytes;             // Size bytes; for a map the grid, row by row, then zeros
     std::int32_t packedSize = 0; // the packed bytes that gave them
 };
 

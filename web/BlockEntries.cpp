@@ -38,7 +38,8 @@ BlockEntries CheckBlockEntries(Kind kind, const std::string& offsetText, const s
     if (entries.offset < 0 || entries.offset > fileSize) {
         throw frame::EEntryRangeError(kRangeCheckError, frame::Entry::Offset, offsetText, offsets);
     }
-    entries.window = static_cast<std::int32_t>(std::min<std::int64_t>(fileSize - entries.offset, frame::kReadWindow));
+    entries.window =
+        static_cast<std::int32_t>(std::min<std::int64_t>(fileSize - entries.offset, frame::kReadWindow));
 
     const frame::EntryRange sizes = SizeRange(kind);
     if (entries.size < 0 || entries.size > sizes.high) {

@@ -71,7 +71,7 @@ EMSCRIPTEN_KEEPALIVE int vw_check_entries(int kind, const char* offsetText, cons
                                           double fileSize) {
     return Run([&] {
         const auto entries = velmor::web::CheckBlockEntries(KindOf(kind), offsetText, sizeText,
-                                                             static_cast<std::int64_t>(fileSize));
+                                                            static_cast<std::int64_t>(fileSize));
         last.numbers[0] = entries.offset;
         last.numbers[1] = entries.size;
         last.numbers[2] = entries.window;
@@ -91,7 +91,8 @@ EMSCRIPTEN_KEEPALIVE int vw_unpack(int kind, const std::uint8_t* packed, int pac
 
 // Packs a whole block: the packed bytes.
 EMSCRIPTEN_KEEPALIVE int vw_pack(int kind, const std::uint8_t* unpacked, int size, int shortest) {
-    return Run([&] { last.bytes = velmor::web::PackBlock(KindOf(kind), Bytes(unpacked, size), shortest != 0); });
+    return Run(
+        [&] { last.bytes = velmor::web::PackBlock(KindOf(kind), Bytes(unpacked, size), shortest != 0); });
 }
 
 // The code of every cell of a map: 0 a literal, 1 the previous word, 2 the
@@ -107,8 +108,8 @@ EMSCRIPTEN_KEEPALIVE int vw_code_map(const std::uint8_t* grid, int size, int sho
 // The decompress report of a block: the text.
 EMSCRIPTEN_KEEPALIVE int vw_report(int packedSize, int offset) {
     return Run([&] {
-        last.text = velmor::frame::MakeReport(velmor::MakeResultPair(0, static_cast<std::uint32_t>(packedSize)),
-                                              offset)
+        last.text = velmor::frame::MakeReport(
+                        velmor::MakeResultPair(0, static_cast<std::uint32_t>(packedSize)), offset)
                         .text;
     });
 }
@@ -117,7 +118,8 @@ EMSCRIPTEN_KEEPALIVE int vw_report(int packedSize, int offset) {
 EMSCRIPTEN_KEEPALIVE int vw_bps_patch(const std::uint8_t* source, int sourceSize, const std::uint8_t* target,
                                       int targetSize, const char* metadata) {
     return Run([&] {
-        last.bytes = velmor::project::WriteBpsPatch(Bytes(source, sourceSize), Bytes(target, targetSize), metadata);
+        last.bytes =
+            velmor::project::WriteBpsPatch(Bytes(source, sourceSize), Bytes(target, targetSize), metadata);
     });
 }
 

@@ -247,6 +247,13 @@ try:
     pointer = driver.find_element(By.ID, "pointer").text
     check(pointer.startswith("Row 5, column 9") and f"${grid[5 * COLUMNS + 9]:04X}" in pointer, "pointer: " + pointer)
     driver.save_screenshot(str(out / "map.png"))
+    width = cell(0, 0).size["width"]
+    driver.execute_script("const z = document.getElementById('zoom'); z.value = 150;"
+                          "z.dispatchEvent(new Event('input'));")
+    check(cell(0, 0).size["width"] > width * 1.4, "Zoom widens the cells")
+    driver.save_screenshot(str(out / "map-zoomed.png"))
+    driver.execute_script("const z = document.getElementById('zoom'); z.value = 100;"
+                          "z.dispatchEvent(new Event('input'));")
 
     expected = list(grid)
 
