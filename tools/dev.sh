@@ -25,7 +25,8 @@ cd "$root"
 packages=(
     g++ cmake ninja-build pkgconf
     qt6-base-dev libgl-dev fonts-dejavu-core
-    libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+    zlib1g-dev libz-mingw-w64-dev python3
     libtiff-dev help2man
     clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
