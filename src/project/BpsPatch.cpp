@@ -23,7 +23,7 @@ constexpr std::size_t kMinTargetRun = 32;
 
 // An equal stretch at least this long has its CRC-32 computed once and
 // combined into both files' CRCs; a shorter one is cheaper to read twice.
-constexpr std::size_t kMinCombined = std::size_t{1} << 16;
+constexpr std::size_t kMinCombined = 4096;
 
 // The format's numbers: seven bits a byte, lowest first, the last byte marked
 // by its top bit; every byte after the first counts one less, so that each
