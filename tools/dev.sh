@@ -111,6 +111,7 @@ test)
     cmake --build --preset bench -j "$jobs"
     build/bench/bench/velmor_bench --size_mib=1 --benchmark_min_time=0.001 --benchmark_repetitions=1 \
         '--benchmark_filter=^(data|map)/|/65536$'
+    build/bench/bench/velmor_patch_bench --benchmark_min_time=0.001 '--benchmark_filter=/mib:1/'
     run_fuzzers 30
     ;;
 fuzz)
