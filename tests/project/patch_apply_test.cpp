@@ -17,6 +17,7 @@
 #include "TempDir.h"
 #include "project/BpsPatch.h"
 #include "project/IpsPatch.h"
+#include "project/PatchError.h"
 
 namespace velmor::project {
 namespace {
@@ -86,7 +87,7 @@ struct Pair {
 struct PairCase {
     std::string name;
     std::function<Pair()> make;
-    bool ips; // whether IPS can express it
+    bool ips; // whether IPS can express it (else the writer refuses)
 };
 
 class RoundTrip : public ::testing::TestWithParam<PairCase> {};
@@ -98,9 +99,12 @@ TEST_P(RoundTrip, BpsGivesExactlyTheTarget) {
     EXPECT_TRUE(applied.output == pair.target);
 }
 
-TEST_P(RoundTrip, IpsGivesExactlyTheTarget) {
-    if (!GetParam().ips) GTEST_SKIP() << "beyond IPS";
+TEST_P(RoundTrip, IpsGivesExactlyTheTargetOrRefuses) {
     const Pair pair = GetParam().make();
+    if (!GetParam().ips) {
+        EXPECT_THROW(WriteIpsPatch(pair.source, pair.target), EPatchError);
+        return;
+    }
     const Applied applied = Apply(WriteIpsPatch(pair.source, pair.target), pair.source);
     ASSERT_EQ(applied.exitCode, 0) << applied.error;
     EXPECT_TRUE(applied.output == pair.target);
