@@ -223,3 +223,29 @@ test('arguments that are not Uint8Array are refused', async () => {
     assert.throws(() => v.compressData([1, 2, 3]), TypeError);
     assert.throws(() => v.readBlock(new Uint8Array(4), 'tiles', '0', '1'), TypeError);
 });
+
+test('bpsPatch: the patch writer with the page\'s own CRC-32, applied by the independent patcher', async (t) => {
+    const v = await load();
+    const applier = path.join(root, 'tests/tools/apply_patch.py');
+    const big = bytesOf(100000, () => Math.floor(rnd() * 256));
+    const changed = big.slice();
+    changed.set(bytesOf(700, (i) => i & 0xff), 40000);
+    const cases = {
+        'the same file': [big, big],
+        'a block changed in the middle': [big, changed],
+        'a longer target': [big.subarray(0, 5000), big.subarray(0, 9000)],
+        'a shorter target': [big.subarray(0, 9000), changed.subarray(0, 300)],
+        'from nothing': [new Uint8Array(0), big.subarray(0, 1000)],
+    };
+    for (const [name, [source, target]] of Object.entries(cases)) {
+        await t.test(name, () => {
+            const patch = v.bpsPatch(source, target, 'velmor workbench');
+            const patchFile = writeScratch(patch);
+            const sourceFile = writeScratch(source);
+            const outFile = path.join(scratch, `applied${++runs}`);
+            // The patcher checks the sizes and all three CRC-32s against Python's zlib.
+            execFileSync('/usr/bin/python3', [applier, patchFile, sourceFile, outFile]);
+            assert.deepEqual(new Uint8Array(fs.readFileSync(outFile)), target);
+        });
+    }
+});

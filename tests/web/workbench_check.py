@@ -386,14 +386,15 @@ try:
     before = mtime("game.bps")
     control("Save patch").click()
     patch = wait_download("game.bps", before)
-    if patch is None:
-        check(message() == "BPS patches are not available yet.", "Save patch: " + message())
-    else:
+    check(patch is not None and patch[:4] == b"BPS1", "Save patch downloads a BPS patch")
+    if patch:
         # The grid is as it was saved, so the patch's target is the saved file.
-        check(patch[:4] == b"BPS1", "the patch is a BPS patch")
-        check(int.from_bytes(patch[-12:-8], "little") == zlib.crc32(bytes(test_file)), "its source CRC32")
-        check(int.from_bytes(patch[-8:-4], "little") == zlib.crc32(saved), "its target CRC32: the saved file")
-        check(int.from_bytes(patch[-4:], "little") == zlib.crc32(patch[:-4]), "its own CRC32")
+        check(int.from_bytes(patch[-12:-8], "little") == zlib.crc32(bytes(test_file)), "its source CRC-32")
+        check(int.from_bytes(patch[-8:-4], "little") == zlib.crc32(saved), "its target CRC-32: the saved file")
+        applied = out / "patched.dat"
+        subprocess.run(["/usr/bin/python3", str(Path(__file__).resolve().parent.parent / "tools/apply_patch.py"),
+                        str(downloads / "game.bps"), str(game), str(applied)], check=True)
+        check(applied.read_bytes() == saved, "the patch applied to the file as opened gives the saved file")
 
     # A file dropped on the page is opened with the entries as they stand.
     set_entry("Offset", "$200")
