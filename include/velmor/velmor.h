@@ -49,8 +49,8 @@ extern "C" {
 #define VELMOR_VERSION_PATCH 0
 #define VELMOR_VERSION_TWEAK 1
 /* 1.0.0.1 is 1000001: MAJOR * 1000000 + MINOR * 10000 + PATCH * 100 + TWEAK. */
-#define VELMOR_VERSION_NUMBER                                                                              \
-    (VELMOR_VERSION_MAJOR * 1000000 + VELMOR_VERSION_MINOR * 10000 + VELMOR_VERSION_PATCH * 100 +          \
+#define VELMOR_VERSION_NUMBER                                                                                \
+    (VELMOR_VERSION_MAJOR * 1000000 + VELMOR_VERSION_MINOR * 10000 + VELMOR_VERSION_PATCH * 100 +            \
      VELMOR_VERSION_TWEAK)
 #define VELMOR_VERSION_STRING "1.0.0.1"
 
@@ -103,9 +103,9 @@ VELMOR_API const char* velmor_error_text(int status);
 
 #define VELMOR_MAP_ROWS 28
 #define VELMOR_MAP_COLUMNS 40
-#define VELMOR_MAP_BYTES 2240           /* one grid: 28 x 40 words of 2 bytes */
-#define VELMOR_READ_WINDOW 16383        /* a block lies within this many bytes from its offset */
-#define VELMOR_MAX_UNPACKED_SIZE 65535  /* the largest unpacked size of one call */
+#define VELMOR_MAP_BYTES 2240            /* one grid: 28 x 40 words of 2 bytes */
+#define VELMOR_READ_WINDOW 16383         /* a block lies within this many bytes from its offset */
+#define VELMOR_MAX_UNPACKED_SIZE 65535   /* the largest unpacked size of one call */
 #define VELMOR_MAX_DATA_INPUT 2130836486 /* the largest data input of a compress */
 #define VELMOR_MAX_MAP_INPUT 2147483647  /* the largest map input of a compress */
 

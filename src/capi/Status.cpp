@@ -17,17 +17,28 @@ constexpr int kStatusCount = VELMOR_ERROR_INTERNAL + 1;
 // The message behind each status, before the window's full-stop rule.
 const char* RawMessage(int status) {
     switch (status) {
-    case VELMOR_OK: return "No error";
-    case VELMOR_ERROR_OVERRUN: return kOverrunMessage.data();
-    case VELMOR_ERROR_RANGE: return "Range check error";
-    case VELMOR_ERROR_MAP_TOO_SHORT: return frame::kMapFileTooShortMessage;
-    case VELMOR_ERROR_MAP_SIZE: return frame::kMapSizeTooSmallMessage;
-    case VELMOR_ERROR_DATA_TOO_LARGE: return frame::kDataInputTooLargeMessage;
-    case VELMOR_ERROR_MAP_TOO_LARGE: return frame::kMapInputTooLargeMessage;
-    case VELMOR_ERROR_BUFFER_TOO_SMALL: return "Output buffer too small";
-    case VELMOR_ERROR_NULL_POINTER: return "Null pointer";
-    case VELMOR_ERROR_OUT_OF_MEMORY: return "Out of memory";
-    default: return "Internal error";
+    case VELMOR_OK:
+        return "No error";
+    case VELMOR_ERROR_OVERRUN:
+        return kOverrunMessage.data();
+    case VELMOR_ERROR_RANGE:
+        return "Range check error";
+    case VELMOR_ERROR_MAP_TOO_SHORT:
+        return frame::kMapFileTooShortMessage;
+    case VELMOR_ERROR_MAP_SIZE:
+        return frame::kMapSizeTooSmallMessage;
+    case VELMOR_ERROR_DATA_TOO_LARGE:
+        return frame::kDataInputTooLargeMessage;
+    case VELMOR_ERROR_MAP_TOO_LARGE:
+        return frame::kMapInputTooLargeMessage;
+    case VELMOR_ERROR_BUFFER_TOO_SMALL:
+        return "Output buffer too small";
+    case VELMOR_ERROR_NULL_POINTER:
+        return "Null pointer";
+    case VELMOR_ERROR_OUT_OF_MEMORY:
+        return "Out of memory";
+    default:
+        return "Internal error";
     }
 }
 

@@ -136,7 +136,8 @@ int velmor_decompress(const void* src, size_t src_size, void* dst, size_t dst_si
     return Unpack(Group::Data, src, src_size, dst, dst_size, packed_size);
 }
 
-int velmor_compress_map(const void* src, size_t src_size, void* dst, size_t dst_capacity, size_t* packed_size) {
+int velmor_compress_map(const void* src, size_t src_size, void* dst, size_t dst_capacity,
+                        size_t* packed_size) {
     return CompressMap(src, src_size, dst, dst_capacity, packed_size, false);
 }
 

@@ -1,20 +1,41 @@
-# Fails unless the dynamic symbols that the shared library LIBRARY defines
-# are exactly the functions that HEADER (velmor.h) declares, and the library
-# carries the soname SONAME. Run with cmake -P, NM, LIBRARY, HEADER, SONAME.
-execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
-  RESULT_VARIABLE result OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "nm failed (${result}): ${errors}")
-endif()
-string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+# Fails unless the functions that the shared library LIBRARY exports are
+# exactly the functions that HEADER (velmor.h) declares. On Linux (NM given)
+# its dynamic symbols are listed with nm and the library must carry the
+# soname SONAME; a Windows DLL's export table is read with OBJDUMP.
+# Run with cmake -P, LIBRARY, HEADER, and NM and SONAME or OBJDUMP.
 set(functions)
-foreach(line IN LISTS lines)
-  if(line MATCHES "^[0-9a-fA-F]+ T (velmor_[a-z_]+)$")
-    list(APPEND functions ${CMAKE_MATCH_1})
-  else()
-    message(FATAL_ERROR "exported beside the C interface: ${line}")
+if(NM)
+  execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+    RESULT_VARIABLE result OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "nm failed (${result}): ${errors}")
   endif()
-endforeach()
+  string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[0-9a-fA-F]+ T (velmor_[a-z_]+)$")
+      list(APPEND functions ${CMAKE_MATCH_1})
+    else()
+      message(FATAL_ERROR "exported beside the C interface: ${line}")
+    endif()
+  endforeach()
+  file(STRINGS ${LIBRARY} soname_strings REGEX "^${SONAME}$" LIMIT_COUNT 1)
+  if(NOT soname_strings)
+    message(FATAL_ERROR "no soname ${SONAME} in ${LIBRARY}")
+  endif()
+else()
+  execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY}
+    RESULT_VARIABLE result OUTPUT_VARIABLE listing ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "objdump failed (${result}): ${errors}")
+  endif()
+  # The name table: "\t[   N] name", one name a line (the address table has spaces).
+  string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^ \n]+\n" lines "${listing}")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^\t\\[ *[0-9]+\\] ([^ \n]+)\n$" "\\1" name "${line}")
+    list(APPEND functions ${name})
+  endforeach()
+endif()
+
 file(READ ${HEADER} header_text)
 string(REGEX MATCHALL "\nVELMOR_API [^;(]*[ *](velmor_[a-z_]+)\\(" declarations "${header_text}")
 set(declared)
@@ -26,9 +47,5 @@ list(SORT declared)
 list(SORT functions)
 if(NOT declared STREQUAL functions)
   message(FATAL_ERROR "exported: ${functions}\ndeclared: ${declared}")
-endif()
-file(STRINGS ${LIBRARY} soname_strings REGEX "^${SONAME}$" LIMIT_COUNT 1)
-if(NOT soname_strings)
-  message(FATAL_ERROR "no soname ${SONAME} in ${LIBRARY}")
 endif()
 message(STATUS "exported: ${functions}")

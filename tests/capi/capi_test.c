@@ -10,22 +10,22 @@
 
 static int failures = 0;
 
-#define CHECK(condition)                                                                                   \
-    do {                                                                                                   \
-        if (!(condition)) {                                                                                \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                  \
-            ++failures;                                                                                    \
-        }                                                                                                  \
+#define CHECK(condition)                                                                                     \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                    \
+            ++failures;                                                                                      \
+        }                                                                                                    \
     } while (0)
 
-#define CHECK_STATUS(call, expected)                                                                       \
-    do {                                                                                                   \
-        int status_ = (call);                                                                              \
-        if (status_ != (expected)) {                                                                       \
-            fprintf(stderr, "%s:%d: %s gave %d (%s), expected %d\n", __FILE__, __LINE__, #call, status_,   \
-                    velmor_error_text(status_), (int)(expected));                                          \
-            ++failures;                                                                                    \
-        }                                                                                                  \
+#define CHECK_STATUS(call, expected)                                                                         \
+    do {                                                                                                     \
+        int status_ = (call);                                                                                \
+        if (status_ != (expected)) {                                                                         \
+            fprintf(stderr, "%s:%d: %s gave %d (%s), expected %d\n", __FILE__, __LINE__, #call, status_,     \
+                    velmor_error_text(status_), (int)(expected));                                            \
+            ++failures;                                                                                      \
+        }                                                                                                    \
     } while (0)
 
 static void test_version(void) {
@@ -46,7 +46,8 @@ static void test_error_texts(void) {
         {VELMOR_ERROR_RANGE, "Range check error."},
         {VELMOR_ERROR_MAP_TOO_SHORT, "Файл карты должен содержать не меньше 2240 байт."},
         {VELMOR_ERROR_MAP_SIZE, "Размер карты должен быть не меньше 2240 байт."},
-        {VELMOR_ERROR_DATA_TOO_LARGE, "Файл слишком велик: сжать можно файл размером не больше 2130836486 байт."},
+        {VELMOR_ERROR_DATA_TOO_LARGE,
+         "Файл слишком велик: сжать можно файл размером не больше 2130836486 байт."},
         {VELMOR_ERROR_MAP_TOO_LARGE,
          "Файл слишком велик: сжать можно файл карты размером не больше 2147483647 байт."},
         {VELMOR_ERROR_BUFFER_TOO_SMALL, "Output buffer too small."},
@@ -86,9 +87,17 @@ static void test_data(void) {
        shortest packing does. */
     memset(run, 'A', sizeof run);
     CHECK_STATUS(velmor_compress(run, sizeof run, packed, sizeof packed, &packed_size), VELMOR_OK);
-    CHECK(packed_size == 4 && memcmp(packed, "\x81" "A" "\x00" "A", 4) == 0);
+    CHECK(packed_size == 4 && memcmp(packed,
+                                     "\x81"
+                                     "A"
+                                     "\x00"
+                                     "A",
+                                     4) == 0);
     CHECK_STATUS(velmor_compress_best(run, sizeof run, packed, sizeof packed, &packed_size), VELMOR_OK);
-    CHECK(packed_size == 2 && memcmp(packed, "\x80" "A", 2) == 0);
+    CHECK(packed_size == 2 && memcmp(packed,
+                                     "\x80"
+                                     "A",
+                                     2) == 0);
 
     /* Empty input: nothing packed; NULL is fine for an empty buffer. */
     packed_size = 99;
@@ -102,8 +111,9 @@ static void test_data(void) {
     CHECK_STATUS(velmor_compress(input, 5, packed, sizeof packed, NULL), VELMOR_ERROR_NULL_POINTER);
     CHECK_STATUS(velmor_compress(NULL, 5, packed, sizeof packed, &packed_size), VELMOR_ERROR_NULL_POINTER);
     /* Refused by its size before a byte is read. */
-    CHECK_STATUS(velmor_compress(input, (size_t)VELMOR_MAX_DATA_INPUT + 1, packed, sizeof packed, &packed_size),
-                 VELMOR_ERROR_DATA_TOO_LARGE);
+    CHECK_STATUS(
+        velmor_compress(input, (size_t)VELMOR_MAX_DATA_INPUT + 1, packed, sizeof packed, &packed_size),
+        VELMOR_ERROR_DATA_TOO_LARGE);
     CHECK_STATUS(velmor_decompress(packed_expected, 2, out, 5, &packed_size), VELMOR_ERROR_OVERRUN);
     CHECK_STATUS(velmor_decompress(packed_expected, 4, out, 65536, &packed_size), VELMOR_ERROR_RANGE);
 }
@@ -152,12 +162,15 @@ static void test_maps(void) {
     CHECK(out[VELMOR_MAP_BYTES] == 0);
 
     /* Refusals. */
-    CHECK_STATUS(velmor_decompress_map(packed, 279, out, VELMOR_MAP_BYTES, &packed_size), VELMOR_ERROR_OVERRUN);
+    CHECK_STATUS(velmor_decompress_map(packed, 279, out, VELMOR_MAP_BYTES, &packed_size),
+                 VELMOR_ERROR_OVERRUN);
     CHECK_STATUS(velmor_decompress_map(packed, 280, out, 100, &packed_size), VELMOR_ERROR_MAP_SIZE);
     CHECK_STATUS(velmor_decompress_map(packed, 280, out, 65536, &packed_size), VELMOR_ERROR_RANGE);
-    CHECK_STATUS(velmor_compress_map(grid, 100, packed, sizeof packed, &packed_size), VELMOR_ERROR_MAP_TOO_SHORT);
-    CHECK_STATUS(velmor_compress_map(grid, (size_t)VELMOR_MAX_MAP_INPUT + 1, packed, sizeof packed, &packed_size),
-                 VELMOR_ERROR_MAP_TOO_LARGE);
+    CHECK_STATUS(velmor_compress_map(grid, 100, packed, sizeof packed, &packed_size),
+                 VELMOR_ERROR_MAP_TOO_SHORT);
+    CHECK_STATUS(
+        velmor_compress_map(grid, (size_t)VELMOR_MAX_MAP_INPUT + 1, packed, sizeof packed, &packed_size),
+        VELMOR_ERROR_MAP_TOO_LARGE);
     CHECK_STATUS(velmor_compress_map_best(grid, VELMOR_MAP_BYTES, packed, 100, &packed_size),
                  VELMOR_ERROR_BUFFER_TOO_SMALL);
     CHECK_STATUS(velmor_grid_to_codec_order(NULL, words), VELMOR_ERROR_NULL_POINTER);
@@ -181,7 +194,8 @@ static void test_measure_block(void) {
     CHECK(packed_size == 0 && first == sizeof file && last == sizeof file - 1);
     CHECK_STATUS(velmor_measure_block(file, sizeof file, sizeof file + 1, 0, 0, &packed_size, NULL, NULL),
                  VELMOR_ERROR_RANGE);
-    CHECK_STATUS(velmor_measure_block(file, sizeof file, 7, 5, 0, &packed_size, NULL, NULL), VELMOR_ERROR_OVERRUN);
+    CHECK_STATUS(velmor_measure_block(file, sizeof file, 7, 5, 0, &packed_size, NULL, NULL),
+                 VELMOR_ERROR_OVERRUN);
     CHECK_STATUS(velmor_measure_block(file, sizeof file, 0, 65536, 0, &packed_size, NULL, NULL),
                  VELMOR_ERROR_RANGE);
     CHECK_STATUS(velmor_measure_block(file, sizeof file, 0, 2239, 1, &packed_size, NULL, NULL),
@@ -197,7 +211,8 @@ static void test_measure_block(void) {
     if (big == NULL || out == NULL) return;
     for (i = 0; i < kLiterals; ++i)
         out[i] = (unsigned char)(i % 251);
-    CHECK_STATUS(velmor_compress(out, kLiterals, big, VELMOR_PACKED_BOUND(kLiterals), &packed_size), VELMOR_OK);
+    CHECK_STATUS(velmor_compress(out, kLiterals, big, VELMOR_PACKED_BOUND(kLiterals), &packed_size),
+                 VELMOR_OK);
     CHECK(packed_size == 16428);
     CHECK_STATUS(velmor_measure_block(big, packed_size, 0, kLiterals, 0, &first, NULL, NULL),
                  VELMOR_ERROR_OVERRUN);
@@ -208,10 +223,11 @@ static void test_measure_block(void) {
     {
         static unsigned char grid[VELMOR_MAP_BYTES], map_file[10 + VELMOR_MAP_BYTES];
         counting_grid(grid);
-        CHECK_STATUS(velmor_compress_map(grid, VELMOR_MAP_BYTES, map_file + 10, VELMOR_MAP_BYTES, &packed_size),
-                     VELMOR_OK);
-        CHECK_STATUS(velmor_measure_block(map_file, sizeof map_file, 10, VELMOR_MAP_BYTES, 1, &packed_size, &first,
-                                          &last),
+        CHECK_STATUS(
+            velmor_compress_map(grid, VELMOR_MAP_BYTES, map_file + 10, VELMOR_MAP_BYTES, &packed_size),
+            VELMOR_OK);
+        CHECK_STATUS(velmor_measure_block(map_file, sizeof map_file, 10, VELMOR_MAP_BYTES, 1, &packed_size,
+                                          &first, &last),
                      VELMOR_OK);
         CHECK(packed_size == 280 && first == 10 && last == 289);
     }
