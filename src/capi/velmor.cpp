@@ -94,7 +94,10 @@ int Unpack(Group group, const void* src, std::size_t srcSize, void* dst, std::si
         velmor::TRLE codec;
         const velmor::TResultPair result =
             velmor::frame::UnpackBlock(codec, group, In(src, srcSize), Out(dst, dstSize));
-        *packedSize = velmor::PackedPart(result);
+        // The pair keeps 16 bits of the packed count; a data block of 65,535
+        // bytes may take up to 66,047, which the codec's own count holds.
+        *packedSize =
+            group == Group::Data ? static_cast<std::size_t>(codec.GetLen()) : velmor::PackedPart(result);
         return static_cast<int>(VELMOR_OK);
     });
 }

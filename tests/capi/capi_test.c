@@ -218,6 +218,24 @@ static void test_measure_block(void) {
                  VELMOR_ERROR_OVERRUN);
     CHECK_STATUS(velmor_decompress(big, packed_size, out, kLiterals, &first), VELMOR_OK);
     CHECK(first == 16428 && out[kLiterals - 1] == (kLiterals - 1) % 251);
+    free(big);
+    free(out);
+
+    /* The largest block: 65,535 bytes without runs take 66,047 packed bytes,
+       more than the codec's 16-bit count of packed bytes holds. */
+    big = malloc(VELMOR_PACKED_BOUND(VELMOR_MAX_UNPACKED_SIZE));
+    out = malloc(VELMOR_MAX_UNPACKED_SIZE);
+    CHECK(big != NULL && out != NULL);
+    if (big == NULL || out == NULL) return;
+    for (i = 0; i < VELMOR_MAX_UNPACKED_SIZE; ++i)
+        out[i] = (unsigned char)(i % 251);
+    CHECK_STATUS(velmor_compress(out, VELMOR_MAX_UNPACKED_SIZE, big,
+                                 VELMOR_PACKED_BOUND(VELMOR_MAX_UNPACKED_SIZE), &packed_size),
+                 VELMOR_OK);
+    CHECK(packed_size == 66047);
+    memset(out, 0, VELMOR_MAX_UNPACKED_SIZE);
+    CHECK_STATUS(velmor_decompress(big, packed_size, out, VELMOR_MAX_UNPACKED_SIZE, &first), VELMOR_OK);
+    CHECK(first == 66047 && out[VELMOR_MAX_UNPACKED_SIZE - 1] == (VELMOR_MAX_UNPACKED_SIZE - 1) % 251);
 
     /* A map block inside a file. */
     {
