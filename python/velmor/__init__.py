@@ -21,6 +21,8 @@ is the text that the program's window shows::
 
 from __future__ import annotations
 
+import array
+import mmap
 from typing import NamedTuple, Union
 
 from . import _velmor
@@ -58,7 +60,7 @@ MAX_UNPACKED_SIZE = 65535
 READ_WINDOW = 16383
 
 #: What the functions accept: any object with a contiguous buffer.
-Buffer = Union[bytes, bytearray, memoryview]
+Buffer = Union[bytes, bytearray, memoryview, mmap.mmap, "array.array[int]"]
 
 
 class Error(Exception):

@@ -81,6 +81,24 @@ int CompressMap(const void* src, std::size_t srcSize, void* dst, std::size_t dst
     });
 }
 
+// Unpacks output.size() bytes (a size that CheckUnpackedSize took) of the
+// block at window[0] as a decompress does, and returns its packed bytes.
+std::size_t UnpackAt(Group group, std::span<const std::uint8_t> window, std::span<std::uint8_t> output) {
+    if (group == Group::Data) {
+        velmor::TRLE codec;
+        velmor::frame::UnpackDataBlock(codec, window, output);
+        // The result pair keeps 16 bits of the packed count; a block of 65,535
+        // bytes may take up to 66,047, which the codec's own count holds.
+        return static_cast<std::size_t>(codec.GetLen());
+    }
+    // The map codec reads at most 16 bits a word, as many bytes as it
+    // unpacks: no byte after those can change the result, so only they are
+    // copied into the Byte array that it reads.
+    const ByteArray packed(window.begin(), window.begin() + std::min(window.size(), output.size()));
+    velmor::TRLE codec;
+    return velmor::PackedPart(velmor::frame::UnpackBlock(codec, Group::Map, packed, output));
+}
+
 // Unpacks dstSize bytes of the block at src[0] as a decompress does from its
 // read window.
 int Unpack(Group group, const void* src, std::size_t srcSize, void* dst, std::size_t dstSize,
@@ -91,13 +109,7 @@ int Unpack(Group group, const void* src, std::size_t srcSize, void* dst, std::si
     return Guarded([&] {
         const auto size = static_cast<std::int32_t>(std::min<std::size_t>(dstSize, INT32_MAX));
         velmor::frame::CheckUnpackedSize(group, size, std::to_string(dstSize));
-        velmor::TRLE codec;
-        const velmor::TResultPair result =
-            velmor::frame::UnpackBlock(codec, group, In(src, srcSize), Out(dst, dstSize));
-        // The pair keeps 16 bits of the packed count; a data block of 65,535
-        // bytes may take up to 66,047, which the codec's own count holds.
-        *packedSize =
-            group == Group::Data ? static_cast<std::size_t>(codec.GetLen()) : velmor::PackedPart(result);
+        *packedSize = UnpackAt(group, In(src, srcSize), Out(dst, dstSize));
         return static_cast<int>(VELMOR_OK);
     });
 }
@@ -172,10 +184,8 @@ int velmor_measure_block(const void* file, size_t file_size, size_t offset, size
         const auto size = static_cast<std::int32_t>(std::min<std::size_t>(unpacked_size, INT32_MAX));
         velmor::frame::CheckUnpackedSize(group, size, std::to_string(unpacked_size));
         ByteArray output(static_cast<std::size_t>(size));
-        velmor::TRLE codec;
-        const velmor::TResultPair result = velmor::frame::UnpackBlock(
-            codec, group, In(static_cast<const std::uint8_t*>(file) + offset, window), output);
-        const std::size_t packed = velmor::PackedPart(result);
+        const std::size_t packed =
+            UnpackAt(group, In(static_cast<const std::uint8_t*>(file) + offset, window), output);
         *packed_size = packed;
         if (first != nullptr) *first = offset;
         if (last != nullptr) *last = offset + packed - 1;

@@ -43,20 +43,19 @@ std::int32_t PackMap(TRLE& codec, const ByteArray& grid, ByteArray& output, bool
     return shortest ? CompressMapBest(words, output, length) : codec.CompressMap(words, output, length);
 }
 
-TResultPair UnpackBlock(TRLE& codec, Group group, std::span<const std::uint8_t> window,
-                        std::span<std::uint8_t> output) {
-    if (group == Group::Data) {
-        const TResultPair result = codec.DecompressData(window, output);
-        // A block cut short by the end of the file or of the read window is an
-        // overrun, as for a map: the output would lack bytes.
-        if (UnpackedPart(result) < output.size()) throw EAccessViolation(std::string(kOverrunMessage));
-        return result;
-    }
-    // The map codec reads at most 16 bits a word, as many bytes as it
-    // unpacks: no byte of the window past those can change the result.
-    const ByteArray packed(window.begin(), window.begin() + std::min(window.size(), output.size()));
+TResultPair UnpackDataBlock(TRLE& codec, std::span<const std::uint8_t> window,
+                            std::span<std::uint8_t> output) {
+    const TResultPair result = codec.DecompressData(window, output);
+    // A block cut short by the end of the file or of the read window is an
+    // overrun, as for a map: the output would lack bytes.
+    if (UnpackedPart(result) < output.size()) throw EAccessViolation(std::string(kOverrunMessage));
+    return result;
+}
+
+TResultPair UnpackBlock(TRLE& codec, Group group, const ByteArray& window, std::span<std::uint8_t> output) {
+    if (group == Group::Data) return UnpackDataBlock(codec, window, output);
     ByteArray words(output.size(), 0);
-    const TResultPair result = codec.DecompressMap(packed, words);
+    const TResultPair result = codec.DecompressMap(window, words);
     // Only the grid is unpacked into the output; what follows it is zero,
     // never bytes of an earlier command.
     ByteArray grid(output.size(), 0);

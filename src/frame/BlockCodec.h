@@ -38,8 +38,13 @@ std::int32_t PackMap(TRLE& codec, const ByteArray& grid, ByteArray& output, bool
 // Unpacks output.size() bytes (at most 65,535, checked by CheckUnpackedSize)
 // from the block at window[0]: data as it is, a map's grid in row order with
 // zeros after it. Raises EAccessViolation when the block ends in the window
-// before everything is unpacked. Returns the codec's result pair.
-TResultPair UnpackBlock(TRLE& codec, Group group, std::span<const std::uint8_t> window,
-                        std::span<std::uint8_t> output);
+// before everything is unpacked. Returns the codec's result pair. The codec's
+// bit reader (a map's) refers to window until the codec goes.
+TResultPair UnpackBlock(TRLE& codec, Group group, const ByteArray& window, std::span<std::uint8_t> output);
+
+// The same for data over memory that is not held in a Byte array (a caller's
+// buffer), read in place.
+TResultPair UnpackDataBlock(TRLE& codec, std::span<const std::uint8_t> window,
+                            std::span<std::uint8_t> output);
 
 } // namespace velmor::frame
