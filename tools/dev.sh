@@ -31,6 +31,7 @@ packages=(
     clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine64 fonts-wine xvfb xdotool x11-utils xclip imagemagick
+    python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev python3-pytest
     emscripten nodejs chromium chromium-driver python3-selenium
 )
 
@@ -99,7 +100,30 @@ test)
     cmake --build --preset test -j "$jobs"
     ctest --preset test -j "$jobs"
 
-    # The workbench page (the web preset, Debian's emscripten): the JavaScript
+    # ---- The Python module (python/) ----------------------------------------
+    # Built as the README gives it, with Debian's python3, setuptools and
+    # pybind11, into a virtual environment in build/ (nothing is fetched), then
+    # its pytest tests. They compare it with a release velmor-rle and load a
+    # release libvelmor.so.1 through ctypes: the test build's are built with
+    # the sanitizers, which a plain Python cannot load.
+    cmake --preset release >/dev/null
+    cmake --build --preset release --target velmor-rle velmor_shared -j "$jobs"
+    venv="$root/build/python-venv"
+    [[ -x $venv/bin/python ]] || /usr/bin/python3 -m venv --system-site-packages "$venv"
+    "$venv/bin/pip" install --no-build-isolation --no-index --quiet ./python
+    pytest_status=0
+    (cd "$root/build" && VELMOR_RLE="$root/build/release/src/cli/velmor-rle" \
+        VELMOR_LIBRARY="$root/build/release/src/capi/libvelmor.so.1" \
+        "$venv/bin/python" -m pytest -p no:cacheprovider -q "$root/python/tests") || pytest_status=$?
+    # Exit status 5 means that pytest collected no test: a failure here too.
+    if ((pytest_status != 0)); then
+        echo "The Python tests failed (pytest exit status $pytest_status)" >&2
+        exit 1
+    fi
+    # ---- end of the Python module ------------------------------------------
+
+    # ---- The workbench page (web/) ------------------------------------------
+    # The web preset, with Debian's emscripten (nothing is fetched): the JavaScript
     # module's tests under Node against velmor-rle of the test build, then the
     # page opened from disk in headless Chromium and driven over WebDriver
     # (screenshots in build/web/workbench-check).
@@ -108,6 +132,7 @@ test)
     VELMOR_WORKBENCH=build/web/workbench VELMOR_RLE=build/test/src/cli/velmor-rle node --test tests/web/
     /usr/bin/python3 tests/web/workbench_check.py build/web/workbench build/test/src/cli/velmor-rle \
         build/web/workbench-check
+    # ---- end of the workbench page -----------------------------------------
 
     # The Windows build: its test programs run by CTest under wine64 in a
     # prefix of the build folder's own (tools/wine-run.sh, no display), then
