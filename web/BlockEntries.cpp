@@ -1,18 +1,14 @@
 #include "BlockEntries.h"
 
-#include <algorithm>
+#include <limits>
 
-#include "frame/CommandFrame.h"
+#include "frame/BlockCodec.h"
 #include "frame/Entries.h"
 #include "frame/EntryErrors.h"
 #include "velmor/Errors.h"
-#include "velmor/MapGrid.h"
 
 namespace velmor::web {
 namespace {
-
-// The window's text for an entry out of range.
-constexpr const char* kRangeCheckError = "Range check error";
 
 std::int32_t Convert(frame::Entry entry, const std::string& text) {
     try {
@@ -22,9 +18,7 @@ std::int32_t Convert(frame::Entry entry, const std::string& text) {
     }
 }
 
-frame::EntryRange SizeRange(Kind kind) {
-    return {kind == Kind::Map ? static_cast<std::int64_t>(kMapBytes) : 0, frame::kMaxUnpackedSize};
-}
+frame::Group GroupOf(Kind kind) { return kind == Kind::Map ? frame::Group::Map : frame::Group::Data; }
 
 } // namespace
 
@@ -33,28 +27,22 @@ BlockEntries CheckBlockEntries(Kind kind, const std::string& offsetText, const s
     BlockEntries entries;
     entries.offset = Convert(frame::Entry::Offset, offsetText);
     entries.size = Convert(frame::Entry::Size, sizeText);
-
-    const frame::EntryRange offsets{0, fileSize};
-    if (entries.offset < 0 || entries.offset > fileSize) {
-        throw frame::EEntryRangeError(kRangeCheckError, frame::Entry::Offset, offsetText, offsets);
+    const std::int64_t window = frame::ReadWindowLength(fileSize, entries.offset);
+    if (window < 0) {
+        throw frame::EEntryRangeError("Range check error", frame::Entry::Offset, offsetText, {0, fileSize});
     }
-    entries.window =
-        static_cast<std::int32_t>(std::min<std::int64_t>(fileSize - entries.offset, frame::kReadWindow));
-
-    const frame::EntryRange sizes = SizeRange(kind);
-    if (entries.size < 0 || entries.size > sizes.high) {
-        throw frame::EEntryRangeError(kRangeCheckError, frame::Entry::Size, sizeText, sizes);
-    }
-    if (entries.size < sizes.low) {
-        throw frame::EEntryLimitError(frame::kMapSizeTooSmallMessage, frame::Entry::Size, sizeText, sizes);
-    }
+    entries.window = static_cast<std::int32_t>(window);
+    frame::CheckUnpackedSize(GroupOf(kind), entries.size, sizeText);
     return entries;
 }
 
 void CheckUnpackedSize(Kind kind, std::int64_t size) {
-    const frame::EntryRange sizes = SizeRange(kind);
-    if (size < 0 || size > sizes.high) throw ERangeError(kRangeCheckError);
-    if (size < sizes.low) throw ELimitError(frame::kMapSizeTooSmallMessage);
+    // A number beyond 32 bits is out of range as any other above 65,535.
+    const auto clamped = static_cast<std::int32_t>(size < 0 ? -1
+                                                   : size > std::numeric_limits<std::int32_t>::max()
+                                                       ? std::numeric_limits<std::int32_t>::max()
+                                                       : size);
+    frame::CheckUnpackedSize(GroupOf(kind), clamped, std::to_string(size));
 }
 
 } // namespace velmor::web

@@ -25,8 +25,8 @@ struct BlockEntries {
 BlockEntries CheckBlockEntries(Kind kind, const std::string& offsetText, const std::string& sizeText,
                                std::int64_t fileSize);
 
-// Checks an unpacked size given as a number (the module's decompress calls):
-// 0 to 65,535, and for a map at least one grid.
+// Checks an unpacked size given as a number (the module's decompress calls)
+// as the window checks its Size.
 void CheckUnpackedSize(Kind kind, std::int64_t size);
 
 } // namespace velmor::web

@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "BlockCodec.h"
 #include "BlockEntries.h"
+#include "BlockSteps.h"
 #include "frame/Entries.h"
 #include "frame/ErrorText.h"
 #include "frame/Report.h"
