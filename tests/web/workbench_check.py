@@ -11,7 +11,6 @@ data block, and takes a screenshot of each view.
 
 OUT receives the screenshots, the downloads and the test files.
 """
-import os
 import shutil
 import statistics
 import subprocess
