@@ -691,6 +691,7 @@
         $('map-view').hidden = kind !== 'map';
         $('data-view').hidden = kind !== 'data';
         $('show-cost').parentElement.hidden = kind !== 'map';
+        $('room').value = String(block.packedSize);
         refresh();
         say(`${file.name}: ${kind === 'map' ? 'map' : 'data'} block of ${bytes(block.size)} opened.\n${block.report}`);
         (kind === 'map' ? $('map') : $('data')).focus();
@@ -795,6 +796,18 @@
         $('copy').addEventListener('click', guarded(() => state.block && copy()));
         $('paste').addEventListener('click', guarded(() => state.block && paste(clipboard)));
         $('shortest').addEventListener('change', guarded(() => refresh()));
+        // The room: the block's packed size when opened, or what the user
+        // knows to be free from the Offset on (within the file).
+        $('room').addEventListener('change', guarded(() => {
+            if (!state.block) return;
+            const room = velmor.strToInt($('room').value);
+            if (room < 0 || state.block.offset + room > state.file.length) {
+                $('room').value = String(state.block.room);
+                throw new Velmor.VelmorError('Range check error.');
+            }
+            state.block.room = room;
+            showFit();
+        }));
         $('show-cost').addEventListener('change', () => document.body.classList.toggle('show-cost', $('show-cost').checked));
         document.body.classList.toggle('show-cost', $('show-cost').checked);
         $('zoom').addEventListener('input', () => {

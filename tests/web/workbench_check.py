@@ -370,6 +370,15 @@ try:
     time.sleep(0.5)
     check(mtime("game (1).dat") == before and len(list(downloads.glob("game*.dat"))) == 1, "nothing saved")
     driver.save_screenshot(str(out / "map-refused.png"))
+    # A larger Room (the bytes after the block known to be free) lets it fit.
+    set_entry("Room", str(room + over))
+    control("Packed size").click()
+    check(fit()[1] == room + over and "0 bytes left" in fit()[2], "a larger Room: " + fit()[2])
+    set_entry("Room", str(len(test_file)))
+    control("Packed size").click()
+    check(message() == "Range check error." and fit()[1] == room + over, "a Room past the file: " + message())
+    set_entry("Room", str(room))
+    control("Packed size").click()
 
     # A failed open keeps the edited block.
     open_block("map", "zz", "$8C0")
