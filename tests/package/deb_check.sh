@@ -79,6 +79,7 @@ for entry in \
     "x usr/bin/velmor-rle" \
     "x usr/bin/velmor-rle-codec" \
     "f usr/share/man/man1/velmor-rle.1.gz" \
+    "f usr/share/man/man1/velmor-rle-codec.1.gz" \
     "f usr/share/applications/velmor-rle-codec.desktop" \
     "f usr/share/icons/hicolor/128x128/apps/velmor-rle-codec.png" \
     "f usr/share/doc/velmor/copyright" \
@@ -138,7 +139,9 @@ printf 'AAAAB' >"$work/in.bin"
 "$work/tree/usr/bin/velmor-rle" compress "$work/in.bin" "$work/in.pak"
 "$work/tree/usr/bin/velmor-rle" decompress --quiet --size 5 "$work/in.pak" "$work/out.bin"
 cmp -s "$work/in.bin" "$work/out.bin" || fail "velmor-rle from the package does not round-trip"
-zcat "$work/tree/usr/share/man/man1/velmor-rle.1.gz" | grep -q '^\.SH EXAMPLES' || fail "the man page lacks its examples"
+zcat "$work/tree/usr/share/man/man1/velmor-rle.1.gz" | grep -q '^\.SH EXAMPLES' || fail "velmor-rle(1) lacks its examples"
+zcat "$work/tree/usr/share/man/man1/velmor-rle-codec.1.gz" | grep -q '^\.TH VELMOR-RLE-CODEC 1' ||
+    fail "velmor-rle-codec(1) is not the window's man page"
 grep -qx 'Exec=velmor-rle-codec' "$work/tree/usr/share/applications/velmor-rle-codec.desktop" ||
     fail "the desktop entry does not start velmor-rle-codec"
 cmp -s "$root/LICENSE" "$work/tree/usr/share/doc/velmor/copyright" || fail "copyright is not the licence"
