@@ -2,7 +2,8 @@
 # Installs the Debian packages from BUILD_DIR with `apt install ./….deb` on a
 # clean Debian 12 (a minimal root made by debootstrap), then starts both
 # programs there by name: velmor-rle round-trips a few bytes, the window runs
-# on Qt's offscreen platform until it is stopped.
+# on Qt's offscreen platform until it is stopped; and the shared library is
+# known to the dynamic loader.
 #   bash tests/package/clean_root_check.sh BUILD_DIR
 # Needs root and Debian's mirror (VELMOR_DEBIAN_MIRROR, deb.debian.org by
 # default). The minimal root is made once (about a minute, 210 MB) in
@@ -69,6 +70,10 @@ if ! in_root sh -ec '
     velmor-rle compress in.bin in.pak
     velmor-rle decompress --quiet --size 5 in.pak out.bin
     cmp in.bin out.bin
+    # dpkg ran ldconfig for the shared library.
+    if ls /usr/lib/*/libvelmor.so.1 >/dev/null 2>&1; then
+        ldconfig -p | grep -q "libvelmor\.so\.1 " || { echo "ldconfig does not list libvelmor.so.1"; exit 1; }
+    fi
     mkdir -m 700 /tmp/xdg
     status=0
     XDG_RUNTIME_DIR=/tmp/xdg QT_QPA_PLATFORM=offscreen timeout 5 velmor-rle-codec || status=$?

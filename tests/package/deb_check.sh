@@ -5,8 +5,8 @@
 # page, desktop entry, icon, copyright, changelog, the shared library with its
 # soname link; headers, static library, CMake package), that no install rule
 # is left outside the Runtime and Development components, that the programs
-# run from the unpacked package, that a CMake project builds against the
-# unpacked velmor-dev, and that lintian finds no error.
+# run from the unpacked package, that a CMake project and a C program build
+# against the unpacked velmor-dev, and that lintian finds no error.
 #   bash tests/package/deb_check.sh BUILD_DIR
 set -euo pipefail
 
@@ -148,6 +148,18 @@ cmp -s "$root/LICENSE" "$work/tree/usr/share/doc/velmor/copyright" || fail "copy
 if [[ -n ${shared:-} ]]; then
     soname=$(objdump -p "$work/tree/$libdir/$shared" | awk '$1 == "SONAME" {print $2}')
     [[ $soname == libvelmor.so.1 ]] || fail "$shared has the soname '$soname'"
+    # A C program links through velmor-dev's libvelmor.so and runs on the
+    # soname that velmor holds.
+    printf '#include <stdio.h>\n#include <velmor/velmor.h>\nint main(void) { puts(velmor_version_string()); return 0; }\n' \
+        >"$work/version.c"
+    if cc -std=c11 -Wall -Werror -I"$work/tree/usr/include" "$work/version.c" -L"$work/tree/$libdir" -lvelmor \
+        -o "$work/version"; then
+        objdump -p "$work/version" | grep -q 'NEEDED *libvelmor\.so\.1$' || fail "a C program does not need libvelmor.so.1"
+        [[ $(LD_LIBRARY_PATH=$work/tree/$libdir "$work/version") == *"$version"* ]] ||
+            fail "velmor_version_string() does not give $version"
+    else
+        fail "a C program does not build against velmor-dev"
+    fi
 fi
 
 # A CMake project finds the library in the unpacked velmor-dev.
@@ -156,7 +168,7 @@ cmake -S "$root/tests/cli/consumer" -B "$work/consumer" -G Ninja -DCMAKE_BUILD_T
     cmake --build "$work/consumer" >>"$work/consumer.log" 2>&1 &&
     [[ $("$work/consumer/velmor_consumer") == "consumer: ok" ]] ||
     { cat "$work/consumer.log" >&2; fail "the consumer project does not build or run against velmor-dev"; }
-step "unpacked: the programs run, the consumer project builds against velmor-dev"
+step "unpacked: the programs run, a CMake project${shared:+ and a C program} build against velmor-dev"
 
 # lintian: warnings are shown, errors fail.
 lintian --fail-on error "$deb" "$dev" >"$work/lintian.log" 2>&1 || lintian_failed=1
