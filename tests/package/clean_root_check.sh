@@ -71,9 +71,7 @@ if ! in_root sh -ec '
     velmor-rle decompress --quiet --size 5 in.pak out.bin
     cmp in.bin out.bin
     # dpkg ran ldconfig for the shared library.
-    if ls /usr/lib/*/libvelmor.so.1 >/dev/null 2>&1; then
-        ldconfig -p | grep -q "libvelmor\.so\.1 " || { echo "ldconfig does not list libvelmor.so.1"; exit 1; }
-    fi
+    ldconfig -p | grep -q "libvelmor\.so\.1 " || { echo "ldconfig does not list libvelmor.so.1"; exit 1; }
     mkdir -m 700 /tmp/xdg
     status=0
     XDG_RUNTIME_DIR=/tmp/xdg QT_QPA_PLATFORM=offscreen timeout 5 velmor-rle-codec || status=$?

@@ -100,17 +100,15 @@ for entry in \
 done
 # The shared library: the real file and its soname link in velmor, the link
 # for the linker and the C header in velmor-dev.
-if [[ -f $root/src/capi/CMakeLists.txt ]]; then
-    shared=$(awk -v d="./$libdir/" 'index($6, d "libvelmor.so.1.") == 1 && $1 ~ /^-/ {sub(d, "", $6); print $6}' \
-        "$work/velmor.list")
-    if [[ -z $shared ]]; then
-        fail "velmor lacks /$libdir/libvelmor.so.1.*"
-    else
-        expect_entry velmor f "$libdir/$shared"
-        expect_entry velmor l "$libdir/libvelmor.so.1" "$shared"
-        expect_entry velmor-dev l "$libdir/libvelmor.so" libvelmor.so.1
-        expect_entry velmor-dev f usr/include/velmor/velmor.h
-    fi
+shared=$(awk -v d="./$libdir/" 'index($6, d "libvelmor.so.1.") == 1 && $1 ~ /^-/ {sub(d, "", $6); print $6}' \
+    "$work/velmor.list")
+if [[ -z $shared ]]; then
+    fail "velmor lacks /$libdir/libvelmor.so.1.*"
+else
+    expect_entry velmor f "$libdir/$shared"
+    expect_entry velmor l "$libdir/libvelmor.so.1" "$shared"
+    expect_entry velmor-dev l "$libdir/libvelmor.so" libvelmor.so.1
+    expect_entry velmor-dev f usr/include/velmor/velmor.h
 fi
 # Nothing but these: no file of one package in the other, nothing outside /usr.
 files() { awk '$6 !~ /\/$/ {print $6}' "$work/$1.list"; }
@@ -145,7 +143,7 @@ zcat "$work/tree/usr/share/man/man1/velmor-rle-codec.1.gz" | grep -q '^\.TH VELM
 grep -qx 'Exec=velmor-rle-codec' "$work/tree/usr/share/applications/velmor-rle-codec.desktop" ||
     fail "the desktop entry does not start velmor-rle-codec"
 cmp -s "$root/LICENSE" "$work/tree/usr/share/doc/velmor/copyright" || fail "copyright is not the licence"
-if [[ -n ${shared:-} ]]; then
+if [[ -n $shared ]]; then
     soname=$(objdump -p "$work/tree/$libdir/$shared" | awk '$1 == "SONAME" {print $2}')
     [[ $soname == libvelmor.so.1 ]] || fail "$shared has the soname '$soname'"
     # A C program links through velmor-dev's libvelmor.so and runs on the
@@ -168,7 +166,7 @@ cmake -S "$root/tests/cli/consumer" -B "$work/consumer" -G Ninja -DCMAKE_BUILD_T
     cmake --build "$work/consumer" >>"$work/consumer.log" 2>&1 &&
     [[ $("$work/consumer/velmor_consumer") == "consumer: ok" ]] ||
     { cat "$work/consumer.log" >&2; fail "the consumer project does not build or run against velmor-dev"; }
-step "unpacked: the programs run, a CMake project${shared:+ and a C program} build against velmor-dev"
+step "unpacked: the programs run, a CMake project and a C program build against velmor-dev"
 
 # lintian: warnings are shown, errors fail.
 lintian --fail-on error "$deb" "$dev" >"$work/lintian.log" 2>&1 || lintian_failed=1

@@ -20,13 +20,11 @@ expected=(
     velmor-rle-codec.exe velmor-rle.exe README.md LICENSE
     include/velmor/BitStream.h include/velmor/ByteArray.h include/velmor/Cp1251.h include/velmor/Errors.h
     include/velmor/MapGrid.h include/velmor/RLE.h include/velmor/RLEBest.h
+    velmor.dll lib/libvelmor.dll.a include/velmor/velmor.h
     lib/libvelmor-core.a
     lib/cmake/velmor/velmorConfig.cmake lib/cmake/velmor/velmorConfigVersion.cmake
     lib/cmake/velmor/velmorTargets.cmake lib/cmake/velmor/velmorTargets-relwithdebinfo.cmake
 )
-if [[ -f $root/src/capi/CMakeLists.txt ]]; then
-    expected+=(velmor.dll lib/libvelmor.dll.a include/velmor/velmor.h)
-fi
 want=$(printf "$name/%s\n" "${expected[@]}" | sort)
 if [[ $listing != "$want" ]]; then
     echo "zip check: FAILED: $(basename "$zip") holds (>) or lacks (<):" >&2
