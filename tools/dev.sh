@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing on a Debian 12 machine, builds, and either starts
 # the program (run), runs every test (test: the tests of the Windows build as
-# well, under wine, and each fuzz target for 30 seconds), or runs each fuzz
-# target for SECONDS (fuzz SECONDS). Works as root or, for the package
-# installation, through sudo; a second run only rebuilds what changed.
+# well, under wine, the Debian packages and the Windows ZIP, and each fuzz
+# target for 30 seconds), or runs each fuzz target for SECONDS (fuzz SECONDS).
+# Works as root or, for the package installation and the packages' install
+# in a clean root, through sudo; a second run only rebuilds what changed.
 set -euo pipefail
 
 usage() {
@@ -32,8 +33,13 @@ packages=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine64 fonts-wine xvfb xdotool x11-utils xclip imagemagick
     python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev python3-pytest
+    dpkg-dev lintian debootstrap
     emscripten nodejs chromium chromium-driver python3-selenium
 )
+
+# The package installation and the clean-root install check need root.
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -42,8 +48,6 @@ for p in "${packages[@]}"; do
     fi
 done
 if ((${#missing[@]})); then
-    sudo_cmd=()
-    if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
     echo "Installing: ${missing[*]}"
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
@@ -141,6 +145,19 @@ test)
     cmake --build --preset windows-cross -j "$jobs"
     ctest --preset windows-cross -j "$jobs"
     bash tests/win32/window_check.sh build/windows-cross
+
+    # The packages (cmake/Packaging.cmake). Debian: velmor and velmor-dev from
+    # the package preset, their control fields, contents and lintian, then
+    # `apt install` of both in a clean Debian 12 root made by debootstrap, as
+    # root, where both programs start by name (a rerun with the same packages
+    # skips the install). Windows: the ZIP of the build above, by its listing.
+    cmake --preset package >/dev/null
+    cmake --build --preset package -j "$jobs"
+    cpack --preset package >/dev/null
+    bash tests/package/deb_check.sh build/package
+    "${sudo_cmd[@]}" bash tests/package/clean_root_check.sh build/package
+    cpack --preset windows-cross >/dev/null
+    bash tests/package/zip_check.sh build/windows-cross
 
     # The optimised benchmarks, built as the README gives them and run once,
     # briefly, so that they keep building and running (no timing is checked).
