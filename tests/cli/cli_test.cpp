@@ -64,6 +64,15 @@ TEST_F(Tool, VersionAndHelpGoToStandardOutput) {
          {"or:  velmor-rle decompress", "or:  velmor-rle help [COMMAND]", "--offset=-$10"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
+    // How to give "$" from the system's own shells: cmd.exe would pass single
+    // quotes along with it.
+#ifdef _WIN32
+    const std::string dollarAdvice =
+        "In cmd.exe \"$\" needs no quotes (--offset $1F0); in PowerShell quote it: '$1F0'." + kLineEnd;
+#else
+    const std::string dollarAdvice = "Quote \"$\" from the shell: '$1F0'." + kLineEnd;
+#endif
+    EXPECT_NE(help.out.find(dollarAdvice), std::string::npos) << help.out;
     // "help" gives the same text; "help COMMAND" and "COMMAND --help" the command's own.
     EXPECT_EQ(RunTool({"help"}).out, help.out);
     for (const char* command : {"compress", "decompress", "help"}) {
