@@ -26,11 +26,13 @@ cd "$root"
 packages=(
     g++ cmake ninja-build pkgconf
     qt6-base-dev libgl-dev fonts-dejavu-core
-    libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+    zlib1g-dev libz-mingw-w64-dev python3
     libtiff-dev help2man
     clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine64 fonts-wine xvfb xdotool x11-utils xclip imagemagick
+    python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev python3-pytest
 )
 
 missing=()
@@ -97,6 +99,28 @@ test)
     cmake --preset test >/dev/null
     cmake --build --preset test -j "$jobs"
     ctest --preset test -j "$jobs"
+
+    # ---- The Python module (python/) ----------------------------------------
+    # Built as the README gives it, with Debian's python3, setuptools and
+    # pybind11, into a virtual environment in build/ (nothing is fetched), then
+    # its pytest tests. They compare it with a release velmor-rle and load a
+    # release libvelmor.so.1 through ctypes: the test build's are built with
+    # the sanitizers, which a plain Python cannot load.
+    cmake --preset release >/dev/null
+    cmake --build --preset release --target velmor-rle velmor_shared -j "$jobs"
+    venv="$root/build/python-venv"
+    [[ -x $venv/bin/python ]] || /usr/bin/python3 -m venv --system-site-packages "$venv"
+    "$venv/bin/pip" install --no-build-isolation --no-index --quiet ./python
+    pytest_status=0
+    (cd "$root/build" && VELMOR_RLE="$root/build/release/src/cli/velmor-rle" \
+        VELMOR_LIBRARY="$root/build/release/src/capi/libvelmor.so.1" \
+        "$venv/bin/python" -m pytest -p no:cacheprovider -q "$root/python/tests") || pytest_status=$?
+    # Exit status 5 means that pytest collected no test: a failure here too.
+    if ((pytest_status != 0)); then
+        echo "The Python tests failed (pytest exit status $pytest_status)" >&2
+        exit 1
+    fi
+    # ---- end of the Python module ------------------------------------------
     # The Windows build: its test programs run by CTest under wine64 in a
     # prefix of the build folder's own (tools/wine-run.sh, no display), then
     # its window driven under wine on a private Xvfb display.
@@ -117,6 +141,7 @@ test)
     cmake --build --preset bench -j "$jobs"
     build/bench/bench/velmor_bench --size_mib=1 --benchmark_min_time=0.001 --benchmark_repetitions=1 \
         '--benchmark_filter=^(data|map)/|/65536$'
+    build/bench/bench/velmor_patch_bench --benchmark_min_time=0.001 '--benchmark_filter=/mib:1/'
     run_fuzzers 30
     ;;
 fuzz)
