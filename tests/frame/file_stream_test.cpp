@@ -418,10 +418,18 @@ TEST(FileStream, NamesAndPathsOfAnyLengthAreWritten) {
     // A name near the limit of one name (255), in a folder whose path
     // alone is longer than Windows' traditional 260 characters.
     std::string folder = dir.Name();
-    for (int i = 0; i < 3; ++i) {
-        folder += "/" + std::string(100, static_cast<char>('a' + i));
+#ifdef _WIN32
+    // Wine's ReplaceFileW makes a temporary file of its own next to the file
+    // in a buffer of MAX_PATH characters; Windows itself takes long paths.
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+        folder += "/a";
         std::filesystem::create_directory(velmor::testing::PathFromUtf8(folder));
-    }
+    } else
+#endif
+        for (int i = 0; i < 3; ++i) {
+            folder += "/" + std::string(100, static_cast<char>('a' + i));
+            std::filesystem::create_directory(velmor::testing::PathFromUtf8(folder));
+        }
     std::string cyrillic;
     for (int i = 0; i < 120; ++i)
         cyrillic += "Ж";
@@ -694,25 +702,49 @@ TEST(FileReplace, PathsTakeTheirLongForm) {
     EXPECT_EQ(LongPath(L"NUL"), L"\\\\.\\NUL");
 }
 
-TEST(FileStream, UncommittedNewFilesAndCopiesAreMarkedToGoWithTheirHandles) {
+TEST(FileStream, AProcessEndedWhileWritingLeavesNeitherANewFileNorACopy) {
     TempDir dir;
-    const std::string made = dir.File("new.bin");
-    const std::string old = dir.File("old.bin");
-    WriteFile(old, {1});
-    TFileStream fresh(made, FileMode::Create);
-    TFileStream copy(old, FileMode::Rewrite);
-    // What a killed process leaves is what its closed handles leave: files
-    // whose deletion is pending are not opened again.
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-        if (entry.path().filename() == L"old.bin") continue;
-        const HANDLE h = ::CreateFileW(entry.path().c_str(), FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, 0, nullptr);
-        EXPECT_EQ(h, INVALID_HANDLE_VALUE) << entry.path().string();
-        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-        EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << entry.path().string();
-    }
+    WriteFile(dir.File("old.bin"), {1, 2, 3});
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"VELMOR_TEST_HOLD_OUTPUTS", WideFromUtf8(dir.Name()).c_str()));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    std::wstring command = L"\"" + self + L"\"";
+    const BOOL started = ::CreateProcessW(self.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                          nullptr, &startup, &child);
+    ::SetEnvironmentVariableW(L"VELMOR_TEST_HOLD_OUTPUTS", nullptr);
+    ASSERT_TRUE(started);
+    const auto ready = std::filesystem::path(dir.Path()) / "ready";
+    for (int i = 0; i < 3000 && !std::filesystem::exists(ready); ++i)
+        ::Sleep(10);
+    EXPECT_TRUE(std::filesystem::exists(ready));
+    // "End task": the process ends at once, its handles closed by the system.
+    ::TerminateProcess(child.hProcess, 1);
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+    ::CloseHandle(child.hProcess);
+    ::CloseHandle(child.hThread);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"old.bin", "ready"}));
+    EXPECT_EQ(ReadFile(dir.File("old.bin")), (ByteArray{1, 2, 3}));
 }
+
+// The child of the test above: started with VELMOR_TEST_HOLD_OUTPUTS naming a
+// folder, it writes a new file and a new copy of old.bin there, says so with
+// the file "ready", and waits to be ended.
+const bool kHoldsOutputs = [] {
+    wchar_t folder[32768] = {};
+    if (::GetEnvironmentVariableW(L"VELMOR_TEST_HOLD_OUTPUTS", folder, 32768) == 0) return false;
+    const std::string dir = Utf8FromWide(folder);
+    TFileStream fresh(dir + "\\new.bin", FileMode::Create);
+    TFileStream copy(dir + "\\old.bin", FileMode::Rewrite);
+    const ByteArray bytes(100'000, 9);
+    fresh.WriteBuffer(bytes.data(), bytes.size());
+    copy.WriteBuffer(bytes.data(), bytes.size());
+    WriteFile(dir + "\\ready", {});
+    ::Sleep(INFINITE);
+    return true;
+}();
 #endif
 
 } // namespace
