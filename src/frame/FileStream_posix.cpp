@@ -485,8 +485,14 @@ void TFileStream::Commit() {
             // File systems without that rename: a second link, then the
             // copy's name goes.
             if (errno != EINVAL && errno != ENOSYS) failReplace(Reason(errno));
-            if (::link(name.c_str(), target_.c_str()) != 0) failReplace(Reason(errno));
-            ::unlink(name.c_str());
+            if (::link(name.c_str(), target_.c_str()) == 0) {
+                ::unlink(name.c_str());
+            } else {
+                // Nor hard links: a plain rename, while the name is free.
+                struct stat taken {};
+                if (errno == EEXIST || ::lstat(target_.c_str(), &taken) == 0) failReplace(Reason(EEXIST));
+                if (::rename(name.c_str(), target_.c_str()) != 0) failReplace(Reason(errno));
+            }
         }
         tempPath_.clear();
     } else {

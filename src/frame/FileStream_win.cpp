@@ -244,7 +244,12 @@ TFileStream::TFileStream(const std::string& path, FileMode mode)
         // A new file is written where it is, and goes again with its last
         // handle, however the process ends, until Commit.
         createdTarget_ = true;
-        if (!DeleteOnClose(handle_, true)) fail(::GetLastError());
+        if (!DeleteOnClose(handle_, true)) {
+            const DWORD error = ::GetLastError();
+            Close(handle_);
+            ::DeleteFileW(wide.c_str());
+            Fail(mode, path, error);
+        }
         return;
     }
     // Create and Rewrite of an existing file: a new copy next to it, unless
@@ -282,9 +287,15 @@ TFileStream::TFileStream(const std::string& path, FileMode mode)
         }
         fail(error);
     }
+    if (!DeleteOnClose(reinterpret_cast<std::intptr_t>(copy), true)) {
+        const DWORD markError = ::GetLastError();
+        ::CloseHandle(copy);
+        ::DeleteFileW(WideFromUtf8(tempPath_).c_str());
+        tempPath_.clear();
+        fail(markError);
+    }
     lockHandle_ = handle_;
     handle_ = reinterpret_cast<std::intptr_t>(copy);
-    if (!DeleteOnClose(handle_, true)) fail(::GetLastError());
     if (mode == FileMode::Rewrite) {
         try {
             Copy(lockHandle_, handle_);
@@ -307,7 +318,9 @@ TFileStream::~TFileStream() {
 
 void TFileStream::DiscardOutput() noexcept {
     if (mode_ == FileMode::Input) return;
-    // A copy and a new file go when they close: they are marked so.
+    // A copy and a new file go when they close: they are marked so (again,
+    // after a commit that cleared the mark and failed).
+    if ((!tempPath_.empty() || createdTarget_) && handle_ != kNoHandle) DeleteOnClose(handle_, true);
     tempPath_.clear();
     if (rollbackLength_ >= 0 && handle_ != kNoHandle) {
         // An append that did not finish: the file gets its old length back.
