@@ -250,6 +250,13 @@ std::string OwnerRefusedReason(const struct stat& info, int error) {
            "; ask its owner to write it, or write to a file of your own";
 }
 
+std::string ModeRefusedReason(const struct stat& info, int error) {
+    std::array<char, 8> mode{};
+    std::snprintf(mode.data(), mode.size(), "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return "A new copy cannot be given the file's permissions " + std::string(mode.data()) + " (" +
+           Reason(error) + ")" + kOnlyWhole + "; write to a file of your own";
+}
+
 std::string AttributeRefusedReason(const std::string& name, int error) {
     return "A new copy cannot be given the file's extended attribute \"" + name + "\" (" + Reason(error) +
            ")" + kOnlyWhole + "; write to a file of your own";
@@ -419,7 +426,14 @@ TFileStream::TFileStream(const std::string& path, FileMode mode)
     if (const int error = CopyAttributes(Descriptor(lockHandle_), copy, attribute); error != 0) {
         failWith(AttributeRefusedReason(attribute, error));
     }
-    if (::fchmod(copy, info.st_mode & 07777) != 0) failWith(OwnerRefusedReason(info, errno));
+    // A file system that keeps no permission bits of its own (FAT) refuses
+    // the change, but gives the copy the file's bits anyway.
+    if (::fchmod(copy, info.st_mode & 07777) != 0) {
+        const int error = errno;
+        if (::fstat(copy, &made) != 0 || (made.st_mode & 07777) != (info.st_mode & 07777)) {
+            failWith(ModeRefusedReason(info, error));
+        }
+    }
     if (mode == FileMode::Rewrite) {
         try {
             CopyContent(Descriptor(lockHandle_), copy);

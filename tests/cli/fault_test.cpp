@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -409,6 +410,10 @@ TEST_F(Faults, AFileThatCannotBeReplacedByAWholeCopyIsRefusedAndKeepsItsBytes) {
         {"a group one is not in", 0777, kNobody, kColleague,
          "A new copy cannot be given the file's owner \"nobody\" and group 4242 (Operation not permitted)" +
              onlyWhole + "ask its owner to write it, or write to a file of your own"},
+        {"an attribute that only root may set", 0777, kNobody, kNobody,
+         "A new copy cannot be given the file's extended attribute \"security.capability\" (Operation not "
+         "permitted)" +
+             onlyWhole + "write to a file of your own"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -417,6 +422,11 @@ TEST_F(Faults, AFileThatCannotBeReplacedByAWholeCopyIsRefusedAndKeepsItsBytes) {
         const std::string out = (folder / "out.bin").string();
         WriteFile(out, old);
         Own(out, c.user, c.group, 0666);
+        if (c.reason.find("security.capability") != std::string::npos) {
+            // A file capability (CAP_NET_RAW permitted), as setcap(8) sets it.
+            const std::uint8_t capability[20] = {0, 0, 0, 2, 0, 0x20};
+            ASSERT_EQ(::setxattr(out.c_str(), "security.capability", capability, sizeof capability, 0), 0);
+        }
         for (const auto& args : {std::vector<std::string>{"compress", dir.File("in.bin"), out},
                                  std::vector<std::string>{"compress", dir.File("one.bin"), "--into", out,
                                                           "--offset", "0", "--size", "1", "--force"}}) {
