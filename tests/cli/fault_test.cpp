@@ -378,12 +378,18 @@ fs::path Folder(const fs::path& parent, const std::string& name, uid_t owner, mo
     return folder;
 }
 
+// The cases of a second user are played by root, which hands files to other
+// users and runs the tool as "nobody".
+#define REQUIRE_ROOT()                                                                                       \
+    if (::geteuid() != 0) GTEST_SKIP() << "plays a second user: run the tests as root (as CI does)"
+
 void Own(const fs::path& file, uid_t user, gid_t group, mode_t mode) {
     EXPECT_EQ(::chown(file.c_str(), user, group), 0);
     EXPECT_EQ(::chmod(file.c_str(), mode), 0);
 }
 
 TEST_F(Faults, AFileThatCannotBeReplacedByAWholeCopyIsRefusedAndKeepsItsBytes) {
+    REQUIRE_ROOT();
     // Readable by everyone; packs to more than the limit below.
     WriteFile(dir.File("in.bin"), RandomBytes(200'000, 8));
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
@@ -535,6 +541,7 @@ TEST_F(Faults, ANewOutputHasNoNameUntilItIsWhole) {
 }
 
 TEST_F(Faults, WithoutUnnamedFilesTheNextRunRemovesTheCopiesOfKilledRuns) {
+    REQUIRE_ROOT();
     WriteFile(dir.File("in.bin"), RandomBytes(8'000'000, 11));
     WriteFile(dir.File("small.bin"), Repeat('s', 300));
     const std::string out = dir.File("out.bin");
@@ -572,7 +579,8 @@ TEST_F(Faults, WithoutUnnamedFilesTheNextRunRemovesTheCopiesOfKilledRuns) {
     EXPECT_EQ(copies, kept);
 }
 
-TEST_F(Faults, AFolderThatCannotBeReadOrSyncedStillTakesTheNewFile) {
+TEST_F(Faults, AFolderThatCannotBeReadStillTakesTheNewFile) {
+    REQUIRE_ROOT();
     WriteFile(dir.File("in.bin"), Repeat('x', 5000));
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
     const Bytes packed = Packed(dir.File("in.bin"));
@@ -593,9 +601,12 @@ TEST_F(Faults, AFolderThatCannotBeReadOrSyncedStillTakesTheNewFile) {
         EXPECT_EQ(Err(), "");
         EXPECT_EQ(ReadFile(out), packed);
     }
+}
 
-    // A file system that does not sync folders, or fails to sync the file or
-    // its folder.
+TEST_F(Faults, AFolderThatIsNotSyncedIsHarmlessAndAFailedSyncIsToldRight) {
+    WriteFile(dir.File("in.bin"), Repeat('x', 5000));
+    const Bytes packed = Packed(dir.File("in.bin"));
+    const Bytes old = Repeat('o', 100);
     const std::string out = dir.File("out.bin");
     struct Case {
         const char* name;
