@@ -30,6 +30,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
     zlib1g-dev libz-mingw-w64-dev python3
     libtiff-dev help2man
+    attr acl
     clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine64 fonts-wine xvfb xdotool x11-utils xclip imagemagick

@@ -147,17 +147,18 @@ TEST_F(Tool, FileFailuresShowTheWindowsMessageAndExitWith1) {
     EXPECT_EQ(folder.err,
               ToolErrorLine("Cannot create file \"" + FullPath(noFolder) + "\". " + NoSuchFolderText()));
 
-    // The input is still open (closed to writing) when the output is opened.
+    // The input chosen as the output as well: its block is read before the
+    // file is written.
     const Bytes before = ReadFile(blockFile);
     const ToolRun ownInput = RunTool(Args(unpackBlock, {blockFile, blockFile}));
-    EXPECT_EQ(ownInput.exitCode, 1);
-    EXPECT_EQ(ownInput.err,
-              ToolErrorLine("Cannot create file \"" + FullPath(blockFile) + "\". " + InUseText()));
+    EXPECT_EQ(ownInput.exitCode, 0) << ownInput.err;
+    EXPECT_EQ(ReadFile(blockFile), unpacked);
+    WriteFile(blockFile, before);
     const ToolRun ownInputAppend = RunTool(Args(unpackBlock, {"--append", blockFile, blockFile}));
-    EXPECT_EQ(ownInputAppend.exitCode, 1);
-    EXPECT_EQ(ownInputAppend.err,
-              ToolErrorLine("Cannot open file \"" + FullPath(blockFile) + "\". " + InUseText()));
-    EXPECT_EQ(ReadFile(blockFile), before);
+    EXPECT_EQ(ownInputAppend.exitCode, 0) << ownInputAppend.err;
+    Bytes appended = before;
+    appended.insert(appended.end(), unpacked.begin(), unpacked.end());
+    EXPECT_EQ(ReadFile(blockFile), appended);
 }
 
 TEST_F(Tool, EntriesJoinedWithEqualsSignTakeEverySyntax) {
