@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing on a Debian 12 machine, builds, and either starts
 # the program (run), runs every test (test: the tests of the Windows build as
-# well, under wine, the Debian packages and the Windows ZIP, and each fuzz
-# target for 30 seconds), or runs each fuzz target for SECONDS (fuzz SECONDS).
-# Works as root or, for the package installation and the packages' install
-# in a clean root, through sudo; a second run only rebuilds what changed.
+# well, under wine, the 32-bit Windows build built only, the Debian packages
+# and the Windows ZIP, and each fuzz target for 30 seconds), or runs each fuzz
+# target for SECONDS (fuzz SECONDS). Works as root or, for the package
+# installation and the packages' install in a clean root, through sudo; a
+# second run only rebuilds what changed.
 set -euo pipefail
 
 usage() {
@@ -29,6 +30,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
     zlib1g-dev libz-mingw-w64-dev python3
     libtiff-dev help2man
+    attr acl
     clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine64 fonts-wine xvfb xdotool x11-utils xclip imagemagick
@@ -145,6 +147,12 @@ test)
     cmake --build --preset windows-cross -j "$jobs"
     ctest --preset windows-cross -j "$jobs"
     bash tests/win32/window_check.sh build/windows-cross
+
+    # The 32-bit Windows build, built only (with its test programs, under
+    # -Werror) so that it keeps building: these machines have no 32-bit wine,
+    # and installing wine32 or the i386 architecture would break wine64.
+    cmake --preset windows-cross-x86 >/dev/null
+    cmake --build --preset windows-cross-x86 -j "$jobs"
 
     # The packages (cmake/Packaging.cmake). Debian: velmor and velmor-dev from
     # the package preset, their control fields, contents and lintian, then

@@ -131,6 +131,10 @@ void TCommandFrame::Decompress(Group group) {
 
     const auto output = frontEnd_.ChooseOutputFile();
     if (output) {
+        // The input chosen as the output as well: the read window is all that
+        // the command needs from it, and it is closed so that it can be
+        // written.
+        if (inStream_->IsSameFile(*output)) inStream_.reset();
         if (!replaceExisting_ && FileExists(*output)) {
             outStream_ = std::make_unique<TFileStream>(*output, FileMode::OpenWrite);
             outStream_->SeekToEnd();
