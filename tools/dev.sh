@@ -36,6 +36,7 @@ packages=(
     wine64 fonts-wine xvfb xdotool x11-utils xclip imagemagick
     python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev python3-pytest
     dpkg-dev lintian debootstrap
+    emscripten nodejs chromium chromium-driver python3-selenium
 )
 
 # The package installation and the clean-root install check need root.
@@ -126,6 +127,19 @@ test)
         exit 1
     fi
     # ---- end of the Python module ------------------------------------------
+
+    # ---- The workbench page (web/) ------------------------------------------
+    # The web preset, with Debian's emscripten (nothing is fetched): the JavaScript
+    # module's tests under Node against velmor-rle of the test build, then the
+    # page opened from disk in headless Chromium and driven over WebDriver
+    # (screenshots in build/web/workbench-check).
+    cmake --preset web >/dev/null
+    cmake --build --preset web -j "$jobs"
+    VELMOR_WORKBENCH=build/web/workbench VELMOR_RLE=build/test/src/cli/velmor-rle node --test tests/web/
+    /usr/bin/python3 tests/web/workbench_check.py build/web/workbench build/test/src/cli/velmor-rle \
+        build/web/workbench-check
+    # ---- end of the workbench page -----------------------------------------
+
     # The Windows build: its test programs run by CTest under wine64 in a
     # prefix of the build folder's own (tools/wine-run.sh, no display), then
     # its window driven under wine on a private Xvfb display.

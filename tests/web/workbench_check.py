@@ -1,0 +1,462 @@
+#!/usr/bin/python3
+"""The workbench page in headless Chromium, driven over WebDriver like a user.
+
+Opens index.html from disk, opens a map block of a test file, reads the grid,
+edits it with the mouse and the keyboard, checks the packed size against
+velmor-rle's for the same grid, saves the file and checks that velmor-rle reads
+the edited grid back from it, is refused a block that does not fit, opens a
+data block, and takes a screenshot of each view.
+
+    /usr/bin/python3 tests/web/workbench_check.py build/web/workbench build/test/src/cli/velmor-rle OUT
+
+OUT receives the screenshots, the downloads and the test files.
+"""
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+from pathlib import Path
+
+from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.select import Select
+from selenium.webdriver.support.ui import WebDriverWait
+
+ROWS, COLUMNS = 28, 40
+MAP_OFFSET = 0x200
+DATA_OFFSET = 0x1000
+
+workbench, tool, out = (Path(a).resolve() for a in sys.argv[1:4])
+shutil.rmtree(out, ignore_errors=True)
+downloads = out / "downloads"
+downloads.mkdir(parents=True)
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what)
+    if not condition:
+        failures.append(what)
+
+
+def velmor_rle(*args, data=None):
+    """Runs velmor-rle; with data, on a file holding it, and returns what it writes."""
+    if data is None:
+        return subprocess.run([str(tool), *args], check=True, capture_output=True).stdout
+    source = out / "tool-in.bin"
+    target = out / "tool-out.bin"
+    source.write_bytes(data)
+    target.unlink(missing_ok=True)
+    subprocess.run([str(tool), *args, str(source), str(target)], check=True, capture_output=True)
+    return target.read_bytes()
+
+
+# ---- The test file: a map block and a data block among other bytes ----------
+
+def words_to_bytes(words):
+    return b"".join(w.to_bytes(2, "big") for w in words)
+
+
+# A tile map: a border, floors of four tiles in stripes, and scattered objects.
+grid = []
+for r in range(ROWS):
+    for c in range(COLUMNS):
+        if r in (0, ROWS - 1) or c in (0, COLUMNS - 1):
+            grid.append(0x0101)
+        elif (r * 7 + c * 3) % 11 == 0:
+            grid.append(0x0200 + (r + c) % 16)
+        else:
+            grid.append(0x0020 + (c // 5) % 4)
+map_packed = velmor_rle("compress", "--map", data=words_to_bytes(grid))
+data_block = bytes((i * 37) & 0xFF if i % 64 < 24 else 0x41 + (i // 64) % 26 for i in range(700))
+data_packed = velmor_rle("compress", data=data_block)
+test_file = bytearray(b"\x5a" * 0x1400)
+test_file[:16] = b"VELMOR TEST FILE"
+test_file[MAP_OFFSET:MAP_OFFSET + len(map_packed)] = map_packed
+test_file[DATA_OFFSET:DATA_OFFSET + len(data_packed)] = data_packed
+game = out / "game.dat"
+game.write_bytes(bytes(test_file))
+
+
+def packed_map_size(words):
+    return len(velmor_rle("compress", "--map", data=words_to_bytes(words)))
+
+
+# ---- The browser ------------------------------------------------------------
+
+options = webdriver.ChromeOptions()
+options.binary_location = "/usr/bin/chromium"
+for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--window-size=1760,1000", "--lang=en-US"):
+    options.add_argument(flag)
+profile = tempfile.mkdtemp(prefix="velmor-chromium-")
+options.add_argument("--user-data-dir=" + profile)
+options.add_experimental_option("prefs", {"download.default_directory": str(downloads),
+                                          "download.prompt_for_download": False})
+driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(downloads)})
+wait = WebDriverWait(driver, 10)
+
+
+def control(name):
+    """The control whose accessible name is name."""
+    for element in driver.find_elements(By.CSS_SELECTOR, "input, select, button, [role=grid], [role=status]"):
+        if element.accessible_name == name:
+            return element
+    raise AssertionError(f'no control named "{name}"')
+
+
+def message():
+    return driver.find_element(By.ID, "messages").text
+
+
+def set_entry(name, text):
+    entry = control(name)
+    entry.clear()
+    entry.send_keys(text)
+
+
+def open_block(kind, offset, size):
+    Select(control("Kind")).select_by_value(kind)
+    set_entry("Offset", offset)
+    set_entry("Size", size)
+    before = serial()
+    control("Open").click()
+    wait.until(lambda _: serial() != before)
+
+
+def serial():
+    return driver.find_element(By.ID, "messages").get_attribute("data-serial")
+
+
+def map_words():
+    """The grid as the page shows it: (row index, column index, text) of every gridcell."""
+    return driver.execute_script("""
+        return [...document.querySelectorAll('[role=grid][aria-label=Map] [role=row]')].flatMap(row =>
+            [...row.querySelectorAll('[role=gridcell]')].map(cell =>
+                [+row.getAttribute('aria-rowindex'), +cell.getAttribute('aria-colindex'), cell.textContent]));""")
+
+
+def shown_grid():
+    cells = map_words()
+    check(len(cells) == ROWS * COLUMNS, f"the map shows {len(cells)} cells")
+    words = [None] * (ROWS * COLUMNS)
+    for row, column, text in cells:
+        words[(row - 1) * COLUMNS + column - 1] = int(text, 16) if len(text) == 4 else None
+    return words
+
+
+def same_grid(words, expected, what):
+    differ = [(i // COLUMNS, i % COLUMNS, f"{w:04X}" if w is not None else None, f"{e:04X}")
+              for i, (w, e) in enumerate(zip(words, expected)) if w != e]
+    check(not differ, what + (f": (row, column, shown, expected) {differ[:8]}" if differ else ""))
+
+
+def cell(row, column):
+    return driver.find_element(
+        By.CSS_SELECTOR, f'[aria-label=Map] [aria-rowindex="{row + 1}"] [aria-colindex="{column + 1}"]')
+
+
+def fit():
+    status = control("Packed size")
+    return int(status.get_attribute("data-packed")), int(status.get_attribute("data-room")), status.text
+
+
+def keys(*sequence):
+    ActionChains(driver).send_keys(*sequence).perform()
+
+
+def shifted(*sequence):
+    ActionChains(driver).key_down(Keys.SHIFT).send_keys(*sequence).key_up(Keys.SHIFT).perform()
+
+
+def ctrl(key):
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys(key).key_up(Keys.CONTROL).perform()
+
+
+def wait_download(name, before):
+    path = downloads / name
+    try:
+        wait.until(lambda _: path.exists() and path.stat().st_mtime_ns != before and
+                   not (downloads / (name + ".crdownload")).exists())
+    except TimeoutException:
+        return None
+    time.sleep(0.2)
+    return path.read_bytes()
+
+
+def mtime(name):
+    path = downloads / name
+    return path.stat().st_mtime_ns if path.exists() else None
+
+
+repack_ms = {"map": [], "data": []}
+
+
+def note_repack(kind="map"):
+    repack_ms[kind].append(driver.execute_script("return window.workbench.lastRepackMs"))
+
+
+try:
+    driver.get((workbench / "index.html").as_uri())
+    wait.until(lambda d: d.execute_script("return document.body.dataset.ready === 'true'"))
+    # Saves go to the browser's download folder: the save dialog of the File
+    # System Access API cannot be answered headless.
+    driver.execute_script("window.showSaveFilePicker = undefined;")
+
+    names = ["File", "Kind", "Offset", "Size", "Open", "Save file", "Save block", "Save patch", "Packed size"]
+    for name in names:
+        control(name)
+    check(True, "every control has its accessible name")
+
+    control("File").send_keys(str(game))
+
+    # Bad input first: the window's messages, and nothing opens.
+    for kind, offset, size, expected in [
+            ("map", "zz", "$8C0", "'zz' is not a valid integer value."),
+            ("map", "zz", "yy", "'zz' is not a valid integer value."),
+            ("map", "$200", "100", "Размер карты должен быть не меньше 2240 байт."),
+            ("map", str(len(test_file) + 1), "$8C0", "Range check error."),
+            ("map", "-1", "$8C0", "Range check error."),
+            ("map", f"${len(test_file) - 40:X}", "$8C0", "Ошибка! Попытка записи вне границы массива."),
+            ("data", f"${len(test_file) - 4:X}", "100", "Ошибка! Попытка записи вне границы массива.")]:
+        open_block(kind, offset, size)
+        check(message() == expected, f"{kind} {offset} {size}: {message()!r}")
+    check(driver.find_element(By.ID, "map-view").get_attribute("hidden") is not None, "no block opened by bad input")
+
+    # The map block.
+    open_block("map", "$200", "$8C0")
+    wait.until(lambda d: "opened" in message())
+    check("Размер архива - %d байт" % len(map_packed) in message(), "the window's report: " + message().splitlines()[1])
+    rows = driver.find_elements(By.CSS_SELECTOR, "[role=grid][aria-label=Map] > [role=row]")
+    check(len(rows) == ROWS and all(len(r.find_elements(By.CSS_SELECTOR, "[role=gridcell]")) == COLUMNS for r in rows),
+          "28 rows of 40 gridcells")
+    check(shown_grid() == grid, "the grid shows the file's words")
+    packed, room, text = fit()
+    check(packed == room == len(map_packed) and str(room) in text, f"fit: {text}")
+    ActionChains(driver).move_to_element(cell(5, 9)).perform()
+    pointer = driver.find_element(By.ID, "pointer").text
+    check(pointer.startswith("Row 5, column 9") and f"${grid[5 * COLUMNS + 9]:04X}" in pointer, "pointer: " + pointer)
+    driver.save_screenshot(str(out / "map.png"))
+    width = cell(0, 0).size["width"]
+    driver.execute_script("const z = document.getElementById('zoom'); z.value = 150;"
+                          "z.dispatchEvent(new Event('input'));")
+    check(cell(0, 0).size["width"] > width * 1.4, "Zoom widens the cells")
+    driver.save_screenshot(str(out / "map-zoomed.png"))
+    driver.execute_script("const z = document.getElementById('zoom'); z.value = 100;"
+                          "z.dispatchEvent(new Event('input'));")
+
+    expected = list(grid)
+
+    # Clear the objects off a rectangle: click, Shift+click, a Value, Fill.
+    cell(2, 2).click()
+    ActionChains(driver).key_down(Keys.SHIFT).click(cell(12, 30)).key_up(Keys.SHIFT).perform()
+    set_entry("Value", "20")
+    control("Fill").click()
+    for r in range(2, 13):
+        for c in range(2, 31):
+            expected[r * COLUMNS + c] = 0x0020
+    note_repack()
+    same_grid(shown_grid(), expected, "Fill clears the rectangle")
+    check(fit()[0] < fit()[1], "the block is now shorter than its room: " + fit()[2])
+
+    # Type a value into a cell: click, digits, Enter.
+    cell(3, 4).click()
+    keys("1234", Keys.ENTER)
+    expected[3 * COLUMNS + 4] = 0x1234
+    note_repack()
+    # The cursor moved on to the next cell; arrows move it; Enter edits.
+    keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
+    keys(Keys.BACKSPACE * 4, "7ff", Keys.ENTER)
+    expected[5 * COLUMNS + 5] = 0x07FF
+    note_repack()
+    # A word the stream cannot keep (bit 15) is refused.
+    cell(6, 6).click()
+    keys("8000", Keys.ENTER)
+    check(message() == "Range check error.", "a word above $7FFF: " + message())
+    keys(Keys.ESCAPE)
+
+    # Paint: the Value over the cells the pointer drags across.
+    driver.find_element(By.CSS_SELECTOR, "input[name=tool][value=paint]").click()
+    set_entry("Value", "0333")
+    ActionChains(driver).click_and_hold(cell(10, 10)).move_to_element(cell(10, 11)).move_to_element(
+        cell(11, 11)).release().perform()
+    for r, c in ((10, 10), (10, 11), (11, 11)):
+        expected[r * COLUMNS + c] = 0x0333
+    note_repack()
+    driver.find_element(By.CSS_SELECTOR, "input[name=tool][value=select]").click()
+
+    # Fill a rectangle from the keyboard: Shift+arrows, a value, Ctrl+Enter.
+    cell(15, 20).click()
+    shifted(Keys.ARROW_RIGHT, Keys.ARROW_RIGHT, Keys.ARROW_DOWN)
+    keys("0444")
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys(Keys.ENTER).key_up(Keys.CONTROL).perform()
+    for r in (15, 16):
+        for c in (20, 21, 22):
+            expected[r * COLUMNS + c] = 0x0444
+    note_repack()
+
+    # Copy that rectangle and paste it elsewhere.
+    cell(15, 20).click()
+    shifted(Keys.ARROW_RIGHT, Keys.ARROW_DOWN)
+    ctrl("c")
+    cell(20, 30).click()
+    ctrl("v")
+    time.sleep(0.2)
+    for r in (20, 21):
+        for c in (30, 31):
+            expected[r * COLUMNS + c] = expected[(r - 5) * COLUMNS + c - 10]
+    note_repack()
+    same_grid(shown_grid(), expected, "typed, painted, filled and pasted cells")
+
+    # Undo and redo.
+    ctrl("z")
+    before_paste = list(expected)
+    for r in (20, 21):
+        for c in (30, 31):
+            before_paste[r * COLUMNS + c] = grid[r * COLUMNS + c]
+    check(shown_grid() == before_paste, "Ctrl+Z takes the paste back")
+    ctrl("y")
+    check(shown_grid() == expected, "Ctrl+Y puts it back")
+
+    packed, room, text = fit()
+    check(packed == packed_map_size(expected), f"packed size {packed} is velmor-rle's for the edited grid")
+    driver.find_element(By.ID, "show-cost").click()
+    driver.find_element(By.ID, "show-cost").click()
+    driver.save_screenshot(str(out / "map-edited.png"))
+
+    # Save the file, if it fits, and read it back with velmor-rle.
+    if packed <= room:
+        before = mtime("game.dat")
+        control("Save file").click()
+        saved = wait_download("game.dat", before)
+        check(saved is not None, "Save file downloads game.dat")
+        if saved:
+            back = velmor_rle("decompress", "--map", "--offset", f"${MAP_OFFSET:X}", data=saved)
+            check(back == words_to_bytes(expected), "velmor-rle reads the edited grid back from the saved file")
+            check(saved[:MAP_OFFSET] == bytes(test_file[:MAP_OFFSET]) and
+                  saved[MAP_OFFSET + room:] == bytes(test_file[MAP_OFFSET + room:]),
+                  "every byte outside the block is as it was")
+    else:
+        check(False, f"the edits should fit: {text}")
+
+    # Save the unpacked block.
+    before = mtime(f"game-{MAP_OFFSET:06X}.bin")
+    control("Save block").click()
+    block = wait_download(f"game-{MAP_OFFSET:06X}.bin", before)
+    check(block == words_to_bytes(expected), "Save block gives the edited grid")
+
+    # A row of words that all differ makes the block too long: refused, with
+    # the overshoot that velmor-rle's packing gives.
+    cell(24, 1).click()
+    for c in range(1, 39):
+        keys(f"{0x1000 + c * 3:X}", Keys.TAB)
+        expected[24 * COLUMNS + c] = 0x1000 + c * 3
+    note_repack()
+    over = packed_map_size(expected) - room
+    packed, room, text = fit()
+    check(over > 0 and f"{over} bytes over" in text, f"fit says the overshoot: {text}")
+    before = mtime("game (1).dat")
+    control("Save file").click()
+    check(f"is {over} bytes longer than its room ({room} bytes)" in message(), "misfit refused: " + message())
+    time.sleep(0.5)
+    check(mtime("game (1).dat") == before and len(list(downloads.glob("game*.dat"))) == 1, "nothing saved")
+    driver.save_screenshot(str(out / "map-refused.png"))
+    # A larger Room (the bytes after the block known to be free) lets it fit.
+    set_entry("Room", str(room + over))
+    control("Packed size").click()
+    check(fit()[1] == room + over and "0 bytes left" in fit()[2], "a larger Room: " + fit()[2])
+    set_entry("Room", str(len(test_file)))
+    control("Packed size").click()
+    check(message() == "Range check error." and fit()[1] == room + over, "a Room past the file: " + message())
+    set_entry("Room", str(room))
+    control("Packed size").click()
+
+    # A failed open keeps the edited block.
+    open_block("map", "zz", "$8C0")
+    check(shown_grid() == expected, "a failed open leaves the edits in place")
+
+    # Save patch: the patch from the file as opened to the file with the
+    # block, when it fits; take the row back first.
+    for _ in range(38):
+        ctrl("z")
+    for c in range(1, 39):
+        expected[24 * COLUMNS + c] = grid[24 * COLUMNS + c]
+    check(shown_grid() == expected, "Ctrl+Z takes the row back, one cell at a time")
+    before = mtime("game.bps")
+    control("Save patch").click()
+    patch = wait_download("game.bps", before)
+    check(patch is not None and patch[:4] == b"BPS1", "Save patch downloads a BPS patch")
+    if patch:
+        # The grid is as it was saved, so the patch's target is the saved file.
+        check(int.from_bytes(patch[-12:-8], "little") == zlib.crc32(bytes(test_file)), "its source CRC-32")
+        check(int.from_bytes(patch[-8:-4], "little") == zlib.crc32(saved), "its target CRC-32: the saved file")
+        applied = out / "patched.dat"
+        subprocess.run(["/usr/bin/python3", str(Path(__file__).resolve().parent.parent / "tools/apply_patch.py"),
+                        str(downloads / "game.bps"), str(game), str(applied)], check=True)
+        check(applied.read_bytes() == saved, "the patch applied to the file as opened gives the saved file")
+
+    # A file dropped on the page is opened with the entries as they stand.
+    set_entry("Offset", "$200")
+    driver.execute_script("""
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(arguments[0])], 'dropped.dat'));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));""",
+        list(test_file))
+    wait.until(lambda _: message().startswith("dropped.dat: map block"))
+    same_grid(shown_grid(), grid, "a dropped file opens with its own bytes")
+    # The saved file, chosen and opened in the page, holds the edited grid.
+    control("File").send_keys(str(downloads / "game.dat"))
+    open_block("map", "$200", "$8C0")
+    same_grid(shown_grid(), expected, "the saved file opens with the edited grid")
+
+    # The data block: hex and text, a byte edited, the block saved.
+    open_block("data", f"${DATA_OFFSET:X}", str(len(data_block)))
+    wait.until(lambda d: "data block" in message())
+    first_row = driver.execute_script("""
+        return [...document.querySelectorAll('[aria-label=Data] [aria-rowindex="1"] [role=gridcell]')]
+            .map(c => c.textContent);""")
+    check(first_row == [f"{b:02X}" for b in data_block[:16]], "the data view's first row")
+    packed, room, text = fit()
+    check(packed == room == len(data_packed), "data fit: " + text)
+    driver.find_element(By.CSS_SELECTOR, '[aria-label=Data] [aria-rowindex="2"] [aria-colindex="3"]').click()
+    keys("7E", Keys.ENTER)
+    edited = bytearray(data_block)
+    edited[18] = 0x7E
+    note_repack("data")
+    packed, room, text = fit()
+    check(packed == len(velmor_rle("compress", data=bytes(edited))), "data packed size is velmor-rle's: " + text)
+    driver.save_screenshot(str(out / "data.png"))
+    before = mtime(f"game-{DATA_OFFSET:06X}.bin")
+    control("Save block").click()
+    check(wait_download(f"game-{DATA_OFFSET:06X}.bin", before) == bytes(edited), "Save block gives the edited bytes")
+
+    # The time a map edit takes to repack and redraw, over a burst of edits.
+    open_block("map", "$200", "$8C0")
+    cell(1, 1).click()
+    for i in range(40):
+        keys(f"{0x300 + i:X}", Keys.ENTER)
+        note_repack()
+    print("map edits, ms:", " ".join("%.1f" % t for t in repack_ms["map"]))
+    for kind, times in repack_ms.items():
+        print("%s: repack and redraw per edit: median %.2f ms, 90th percentile %.2f ms, max %.2f ms over %d edits" %
+              (kind, statistics.median(times), sorted(times)[int(len(times) * 0.9)], max(times), len(times)))
+    print("page size: %d bytes" % (workbench / "index.html").stat().st_size)
+    errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+    check(not errors, f"no errors in the browser console {errors}")
+finally:
+    driver.quit()
+    shutil.rmtree(profile, ignore_errors=True)
+
+if failures:
+    print(f"{len(failures)} checks failed", file=sys.stderr)
+    sys.exit(1)
+print("screenshots in", out)

@@ -1,0 +1,126 @@
+// The C functions that the JavaScript module calls. Each one runs one step
+// and returns 0, or -1 after a failure whose message (as the window shows it)
+// vw_error then gives; no exception leaves this file. The bytes a step makes
+// stay here until the next step, at vw_result, vw_result_size long.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <exception>
+#include <span>
+#include <string>
+
+#include "BlockEntries.h"
+#include "BlockSteps.h"
+#include "frame/Entries.h"
+#include "frame/ErrorText.h"
+#include "frame/Report.h"
+#include "project/BpsPatch.h"
+
+namespace {
+
+using velmor::ByteArray;
+using velmor::web::Kind;
+
+struct LastStep {
+    ByteArray bytes;
+    std::string text;
+    std::string error;
+    std::int32_t numbers[3] = {0, 0, 0};
+};
+
+LastStep last;
+
+template <class Step> int Run(Step&& step) {
+    last.error.clear();
+    try {
+        step();
+        return 0;
+    } catch (const std::exception& error) {
+        last.error = velmor::frame::ShownErrorMessage(velmor::frame::FailureMessage(error));
+    } catch (...) {
+        last.error = velmor::frame::ShownErrorMessage("Internal error");
+    }
+    return -1;
+}
+
+Kind KindOf(int kind) { return kind == 1 ? Kind::Map : Kind::Data; }
+
+std::span<const std::uint8_t> Bytes(const std::uint8_t* data, int size) {
+    return {data, static_cast<std::size_t>(size > 0 ? size : 0)};
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vw_result() { return last.bytes.data(); }
+EMSCRIPTEN_KEEPALIVE int vw_result_size() { return static_cast<int>(last.bytes.size()); }
+EMSCRIPTEN_KEEPALIVE const char* vw_text() { return last.text.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* vw_error() { return last.error.c_str(); }
+// The numbers of the last step: 0 to 2 as the step tells.
+EMSCRIPTEN_KEEPALIVE int vw_number(int index) { return index >= 0 && index < 3 ? last.numbers[index] : 0; }
+
+// An entry's text as a number: number 0.
+EMSCRIPTEN_KEEPALIVE int vw_str_to_int(const char* text) {
+    return Run([&] { last.numbers[0] = velmor::frame::StrToInt(text); });
+}
+
+// The Offset and Size of a block in a file of fileSize bytes: numbers 0
+// (Offset), 1 (Size) and 2 (bytes to read from the Offset).
+EMSCRIPTEN_KEEPALIVE int vw_check_entries(int kind, const char* offsetText, const char* sizeText,
+                                          double fileSize) {
+    return Run([&] {
+        const auto entries = velmor::web::CheckBlockEntries(KindOf(kind), offsetText, sizeText,
+                                                            static_cast<std::int64_t>(fileSize));
+        last.numbers[0] = entries.offset;
+        last.numbers[1] = entries.size;
+        last.numbers[2] = entries.window;
+    });
+}
+
+// Unpacks size bytes from packed: the bytes, and number 0 the packed bytes used.
+EMSCRIPTEN_KEEPALIVE int vw_unpack(int kind, const std::uint8_t* packed, int packedSize, double size) {
+    return Run([&] {
+        velmor::web::CheckUnpackedSize(KindOf(kind), static_cast<std::int64_t>(size));
+        auto block = velmor::web::UnpackBlock(KindOf(kind), Bytes(packed, packedSize),
+                                              static_cast<std::int32_t>(size));
+        last.bytes = std::move(block.bytes);
+        last.numbers[0] = block.packedSize;
+    });
+}
+
+// Packs a whole block: the packed bytes.
+EMSCRIPTEN_KEEPALIVE int vw_pack(int kind, const std::uint8_t* unpacked, int size, int shortest) {
+    return Run(
+        [&] { last.bytes = velmor::web::PackBlock(KindOf(kind), Bytes(unpacked, size), shortest != 0); });
+}
+
+// The code of every cell of a map: 0 a literal, 1 the previous word, 2 the
+// counter; number 0 the packed size.
+EMSCRIPTEN_KEEPALIVE int vw_code_map(const std::uint8_t* grid, int size, int shortest) {
+    return Run([&] {
+        auto codes = velmor::web::CodeMap(Bytes(grid, size), shortest != 0);
+        last.bytes = std::move(codes.codes);
+        last.numbers[0] = codes.packedSize;
+    });
+}
+
+// The decompress report of a block: the text.
+EMSCRIPTEN_KEEPALIVE int vw_report(int packedSize, int offset) {
+    return Run([&] {
+        last.text = velmor::frame::MakeReport(
+                        velmor::MakeResultPair(0, static_cast<std::uint32_t>(packedSize)), offset)
+                        .text;
+    });
+}
+
+// The BPS patch from source to target.
+EMSCRIPTEN_KEEPALIVE int vw_bps_patch(const std::uint8_t* source, int sourceSize, const std::uint8_t* target,
+                                      int targetSize, const char* metadata) {
+    return Run([&] {
+        last.bytes =
+            velmor::project::WriteBpsPatch(Bytes(source, sourceSize), Bytes(target, targetSize), metadata);
+    });
+}
+
+} // extern "C"

@@ -1,0 +1,197 @@
+// The VELMOR RLE CODEC core for JavaScript: the data and map codecs, the
+// shortest packings and the workbench's block steps, all over Uint8Array, on
+// the same C++ code as the programs (compiled to WebAssembly in
+// velmor-core.js).
+//
+// Node:    const velmor = await require('./velmor.js').load();
+// Browser: <script src="velmor-core.js"></script><script src="velmor.js"></script>
+//          then const velmor = await Velmor.load();
+//
+// A failure throws VelmorError whose message is the window's text, for
+// example "Ошибка! Попытка записи вне границы массива.".
+(function (root, factory) {
+    if (typeof module === 'object' && module.exports) {
+        module.exports = factory(require('./velmor-core.js'));
+    } else {
+        root.Velmor = factory(root.createVelmorCore);
+    }
+})(typeof self !== 'undefined' ? self : this, function (createVelmorCore) {
+    'use strict';
+
+    const MAP_ROWS = 28;
+    const MAP_COLUMNS = 40;
+    const MAP_BYTES = 2 * MAP_ROWS * MAP_COLUMNS;
+    const KIND = { data: 0, map: 1 };
+    // How a map cell is coded in the packed stream.
+    const MAP_CODE = ['literal', 'previous', 'counter'];
+
+    class VelmorError extends Error {
+        constructor(message) {
+            super(message);
+            this.name = 'VelmorError';
+        }
+    }
+
+    function kindNumber(kind) {
+        if (!(kind in KIND)) throw new TypeError(`kind must be "data" or "map", not ${JSON.stringify(kind)}`);
+        return KIND[kind];
+    }
+
+    function hex(value, digits) {
+        return '$' + (value >>> 0).toString(16).toUpperCase().padStart(digits, '0');
+    }
+
+    function bytesText(count) {
+        return `${count} byte${count === 1 ? '' : 's'}`;
+    }
+
+    function makeApi(core) {
+        // Copies each argument into the module's memory (bytes or a UTF-8
+        // string), calls fn with the addresses, and frees them again.
+        function call(fn, args) {
+            const held = [];
+            try {
+                const values = args.map((arg) => {
+                    if (arg instanceof Uint8Array) {
+                        const at = core._malloc(Math.max(arg.length, 1));
+                        held.push(at);
+                        core.HEAPU8.set(arg, at);
+                        return at;
+                    }
+                    if (typeof arg === 'string') {
+                        const length = core.lengthBytesUTF8(arg) + 1;
+                        const at = core._malloc(length);
+                        held.push(at);
+                        core.stringToUTF8(arg, at, length);
+                        return at;
+                    }
+                    return arg;
+                });
+                if (fn(...values) !== 0) throw new VelmorError(core.UTF8ToString(core._vw_error()));
+            } finally {
+                held.forEach((at) => core._free(at));
+            }
+        }
+        function result() {
+            const at = core._vw_result();
+            return core.HEAPU8.slice(at, at + core._vw_result_size());
+        }
+        function bytesOf(value, name) {
+            if (!(value instanceof Uint8Array)) throw new TypeError(`${name} must be a Uint8Array`);
+            return value;
+        }
+
+        function pack(kind, bytes, shortest) {
+            bytesOf(bytes, 'bytes');
+            call(core._vw_pack, [kind, bytes, bytes.length, shortest ? 1 : 0]);
+            return result();
+        }
+        function unpack(kind, packed, size) {
+            bytesOf(packed, 'packed');
+            call(core._vw_unpack, [kind, packed, packed.length, Number(size)]);
+            return { bytes: result(), packedSize: core._vw_number(0) };
+        }
+
+        const api = {
+            MAP_ROWS,
+            MAP_COLUMNS,
+            MAP_BYTES,
+            VelmorError,
+
+            // Packs all of bytes into byte packets, with the window's rule.
+            compressData: (bytes) => pack(KIND.data, bytes, false),
+            // The same in the fewest packed bytes.
+            compressDataBest: (bytes) => pack(KIND.data, bytes, true),
+            // Unpacks size bytes (0 to 65535); a block that ends before them is refused.
+            decompressData: (packed, size) => unpack(KIND.data, packed, size).bytes,
+            // Packs a map: a grid of 28 rows by 40 big-endian words, row by row
+            // (at least 2240 bytes; the bytes after the grid pack as zero words).
+            compressMap: (grid) => pack(KIND.map, grid, false),
+            compressMapBest: (grid) => pack(KIND.map, grid, true),
+            // Unpacks a map of size bytes (2240 to 65535; 2240 by default): the
+            // grid, row by row, then zeros.
+            decompressMap: (packed, size = MAP_BYTES) => unpack(KIND.map, packed, size).bytes,
+
+            // An entry's text as the window reads it: "496", "$1F0", "0x1F0", "-x10".
+            strToInt(text) {
+                call(core._vw_str_to_int, [String(text)]);
+                return core._vw_number(0);
+            },
+
+            // The block of kind ("data" or "map") at the Offset of file, the two
+            // entries given as texts, checked and unpacked as the window's
+            // Decompress does: { kind, offset, size, bytes, packedSize, report }.
+            readBlock(file, kind, offsetText, sizeText) {
+                bytesOf(file, 'file');
+                const k = kindNumber(kind);
+                call(core._vw_check_entries, [k, String(offsetText), String(sizeText), file.length]);
+                const offset = core._vw_number(0);
+                const size = core._vw_number(1);
+                const window = file.subarray(offset, offset + core._vw_number(2));
+                const block = unpack(k, window, size);
+                call(core._vw_report, [block.packedSize, offset]);
+                const report = core.UTF8ToString(core._vw_text());
+                return { kind, offset, size, bytes: block.bytes, packedSize: block.packedSize, report };
+            },
+
+            // Packs a block's bytes: the window's rule, or the shortest packing.
+            packBlock: (kind, bytes, shortest = false) => pack(kindNumber(kind), bytes, shortest),
+
+            // The code of every cell of a map grid in its packed stream
+            // ("literal" 16 bits, "previous" or "counter" 2 bits), row by row,
+            // and the stream's size: { codes: Uint8Array of 0, 1, 2, packedSize }.
+            mapCodes(grid, shortest = false) {
+                bytesOf(grid, 'grid');
+                call(core._vw_code_map, [grid, grid.length, shortest ? 1 : 0]);
+                return { codes: result(), packedSize: core._vw_number(0) };
+            },
+            MAP_CODE,
+
+            // Refuses (VelmorError) a packed size that does not fit room bytes,
+            // saying by how much and whether the shortest packing fits.
+            checkFit(offset, packedSize, room, shortestSize, shortest) {
+                if (packedSize <= room) return;
+                let message =
+                    `The new block (${bytesText(packedSize)}${shortest ? ', shortest packing' : ''}) is ` +
+                    `${bytesText(packedSize - room)} longer than its room (${bytesText(room)}) at ${hex(offset, 6)}`;
+                if (!shortest) {
+                    if (shortestSize <= room) {
+                        message += `; the shortest packing makes it ${bytesText(shortestSize)}, which fits: choose "Shortest packing"`;
+                    } else if (shortestSize < packedSize) {
+                        message += `; the shortest packing makes it ${bytesText(shortestSize)}, still ${bytesText(shortestSize - room)} too long`;
+                    } else {
+                        message += '; the shortest packing is no shorter';
+                    }
+                }
+                throw new VelmorError(message + '.');
+            },
+
+            // A copy of file with packed written at offset; every other byte as it was.
+            putBlock(file, offset, packed) {
+                bytesOf(file, 'file');
+                bytesOf(packed, 'packed');
+                const out = new Uint8Array(Math.max(file.length, offset + packed.length));
+                out.set(file);
+                out.set(packed, offset);
+                return out;
+            },
+
+            // The BPS patch that turns source into target (the command line's writer).
+            bpsPatch(source, target, metadata = '') {
+                call(core._vw_bps_patch, [bytesOf(source, 'source'), source.length, bytesOf(target, 'target'),
+                    target.length, String(metadata)]);
+                return result();
+            },
+        };
+        return Object.freeze(api);
+    }
+
+    // Loads the WebAssembly core once; resolves to the API.
+    let loading = null;
+    function load() {
+        if (!loading) loading = createVelmorCore().then(makeApi);
+        return loading;
+    }
+
+    return { load, VelmorError, MAP_ROWS, MAP_COLUMNS, MAP_BYTES };
+});
