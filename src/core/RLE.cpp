@@ -1,6 +1,7 @@
 #include "velmor/RLE.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -46,11 +47,23 @@ bool Overlap(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
 
 // ---- Data packing --------------------------------------------------------
 
-// The fast packing loop starts a packet only while this many input bytes are
-// left: a packet looks at most 138 bytes ahead (a run of up to 128, or a
-// literal of up to 128 whose last look at a run of 3 loads 8 bytes at byte
-// 122 + 2), and no run or literal is then cut by the end of the input.
-constexpr std::int32_t kPackMargin = 160;
+// The fast packing loops find where a literal ends 64 bytes at a time,
+// through the mask of bytes that equal the byte after them
+// (scan::EqualNeighbours): its length is then a count of bits, found without
+// a branch that depends on it while it is under 63.
+//
+// A packet looks at most 191 bytes ahead (a literal's third mask, at byte 126,
+// reads 65 bytes), so the fast loops start a packet only while this many
+// input bytes are left; no run or literal is then cut by the end of the input.
+constexpr std::int32_t kPackMargin = 192;
+
+// The wide loop copies a literal in moves of 64 bytes, up to 63 bytes past its
+// end. Those bytes belong to the packets after it, which overwrite them: the
+// loop starts a packet only while, after it (128 bytes at most), 4,096 input
+// bytes are left, and every packet takes at most 128 input bytes and writes
+// at least 2 packed bytes, so at least 64 more packed bytes follow.
+constexpr std::size_t kWideCopy = 64;
+constexpr std::int32_t kWidePackMargin = kMaxRun + 32 * kMaxRun;
 
 // Length of the run of equal bytes at p, at most 128. Compares 8 bytes at a
 // time with the first byte repeated in every byte: the first byte of the XOR
@@ -66,17 +79,52 @@ std::int32_t RunAt(const std::uint8_t* p) {
 
 // Number of bytes of the literal packet that starts at p (1 to 128): it ends
 // before the first run of 3 or more equal bytes that starts after p[0], or
-// after 128 bytes. Byte i starts a run of 3 when p[i] == p[i+1] == p[i+2], that
-// is where both p[i] ^ p[i+1] and p[i+1] ^ p[i+2] are 0; three overlapping
-// 8-byte loads test 8 starting places at once.
+// after 128 bytes. Byte i starts a run of 3 where bits i and i + 1 of the mask
+// are both set; one mask shows the starts from its byte 0 to byte 62.
 std::int32_t LiteralAt(const std::uint8_t* p) {
-    for (std::int32_t at = 1; at < kMaxRun; at += 8) {
-        const std::uint64_t next = scan::Load64(p + at + 1);
-        const std::uint64_t differs = (scan::Load64(p + at) ^ next) | (next ^ scan::Load64(p + at + 2));
-        const int first = scan::FirstZeroByte(differs);
-        if (first < 8) return std::min(at + first, kMaxRun);
+    std::uint64_t equal = scan::EqualNeighbours(p);
+    std::uint64_t starts = equal & (equal >> 1) & ~std::uint64_t{1};
+    for (std::int32_t at = 0;;) {
+        if (starts != 0) return std::min(at + std::countr_zero(starts), kMaxRun);
+        at += 63;
+        if (at >= kMaxRun) return kMaxRun;
+        equal = scan::EqualNeighbours(p + at);
+        starts = equal & (equal >> 1);
     }
-    return kMaxRun;
+}
+
+// Packs packets while at least `margin` input bytes are left; leaves pos and
+// len after the last packet written. Wide: literals are copied in moves of
+// kWideCopy bytes (see kWidePackMargin); otherwise exactly.
+template <bool Wide>
+void PackWhileRoom(const std::uint8_t* in, std::int32_t size, std::uint8_t* out, std::int32_t margin,
+                   std::int32_t& posRef, std::int32_t& lenRef) {
+    std::int32_t pos = posRef;
+    std::int32_t len = lenRef;
+    while (size - pos >= margin) {
+        const std::uint8_t* p = in + pos;
+        const std::int32_t run = RunAt(p);
+        if (run >= 2) {
+            out[len] = static_cast<std::uint8_t>(257 - run);
+            out[len + 1] = p[0];
+            len += 2;
+            pos += run;
+        } else {
+            const std::int32_t taken = LiteralAt(p);
+            out[len] = static_cast<std::uint8_t>(taken - 1);
+            std::uint8_t* to = out + len + 1;
+            if constexpr (Wide) {
+                for (std::int32_t at = 0; at < taken; at += static_cast<std::int32_t>(kWideCopy))
+                    std::memcpy(to + at, p + at, kWideCopy);
+            } else {
+                std::memcpy(to, p, static_cast<std::size_t>(taken));
+            }
+            len += 1 + taken;
+            pos += taken;
+        }
+    }
+    posRef = pos;
+    lenRef = len;
 }
 
 // ---- Data unpacking ------------------------------------------------------
@@ -196,28 +244,8 @@ std::int32_t TRLE::CompressData(std::span<const std::uint8_t> input, std::span<s
     if (!Overlap(input, output) && Size - Pos >= kPackMargin) {
         // The checks above guarantee room for the largest packed size, so
         // only the input side needs watching here.
-        const std::uint8_t* in = input.data();
-        std::uint8_t* out = output.data();
-        std::int32_t pos = Pos;
-        std::int32_t len = Len;
-        while (Size - pos >= kPackMargin) {
-            const std::uint8_t* p = in + pos;
-            const std::int32_t run = RunAt(p);
-            if (run >= 2) {
-                out[len] = static_cast<std::uint8_t>(257 - run);
-                out[len + 1] = p[0];
-                len += 2;
-                pos += run;
-            } else {
-                const std::int32_t taken = LiteralAt(p);
-                out[len] = static_cast<std::uint8_t>(taken - 1);
-                std::memcpy(out + len + 1, p, static_cast<std::size_t>(taken));
-                len += 1 + taken;
-                pos += taken;
-            }
-        }
-        Pos = pos;
-        Len = len;
+        PackWhileRoom<true>(input.data(), Size, output.data(), kWidePackMargin, Pos, Len);
+        PackWhileRoom<false>(input.data(), Size, output.data(), kPackMargin, Pos, Len);
     }
 
     auto put = [&output](std::int32_t index, std::uint8_t byte) {
