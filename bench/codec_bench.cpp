@@ -31,6 +31,10 @@ namespace {
 // Unpacking takes at most 65,535 bytes a call; the data is cut into blocks of
 // that size, which are libtiff's rows.
 constexpr std::size_t kBlock = 65535;
+// The in-cache unpacking case takes the first blocks of each shape, few
+// enough that their packed bytes and the block-sized output (about 330 KiB
+// in all) stay in the core's second-level cache from one pass to the next.
+constexpr std::size_t kCachedBlocks = 4;
 
 // ---- Data codec ------------------------------------------------------------
 
@@ -197,6 +201,43 @@ void DecodeMemcpy(benchmark::State& state, DataCase* c) {
     SetDataRate(state, *c);
 }
 
+// In cache: the first kCachedBlocks blocks unpacked over and over, so that
+// neither side waits for main memory and the codec alone is timed.
+void SetCachedRate(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(kCachedBlocks * kBlock));
+}
+
+void CachedDecodeOurs(benchmark::State& state, DataCase* c) {
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kCachedBlocks; ++i) {
+            TRLE codec;
+            benchmark::DoNotOptimize(codec.DecompressData(c->ourBlocks[i], c->blockOut));
+        }
+        benchmark::ClobberMemory();
+    }
+    SetCachedRate(state);
+}
+
+void CachedDecodeLibTiff(benchmark::State& state, DataCase* c) {
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kCachedBlocks; ++i) {
+            if (!c->tiffBlocks->Unpack(i, c->blockOut.data(), kBlock)) state.SkipWithError("libtiff failed");
+        }
+        benchmark::ClobberMemory();
+    }
+    SetCachedRate(state);
+}
+
+void CachedDecodeMemcpy(benchmark::State& state, DataCase* c) {
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kCachedBlocks; ++i)
+            std::memcpy(c->blockOut.data(), c->input.data() + i * kBlock, kBlock);
+        benchmark::ClobberMemory();
+    }
+    SetCachedRate(state);
+}
+
 // ---- Map codec -------------------------------------------------------------
 
 struct MapCase {
@@ -314,14 +355,15 @@ void PrintTable(const SideBySideReporter& r, const std::vector<std::unique_ptr<D
         static_cast<long long>(r.Repetitions()));
     std::printf("%-22s %10s %12s %11s %13s %12s\n", "data", "ours GB/s", "libtiff GB/s", "memcpy GB/s",
                 "ours/libtiff", "ours/memcpy");
-    for (const char* direction : {"encode", "decode"}) {
+    for (const char* direction : {"encode", "decode", "decode-cached"}) {
         for (const auto& c : data) {
             const std::string base = std::string("data/") + direction + "/" + NameOf(c->shape) + "/";
             const double ours = r.Median(base + "ours");
             const double tiff = r.Median(base + "libtiff");
             const double copy = r.Median(base + "memcpy");
             if (ours == 0) continue; // filtered out
-            const auto bytes = static_cast<double>(c->input.size());
+            const bool cached = std::strcmp(direction, "decode-cached") == 0;
+            const auto bytes = static_cast<double>(cached ? kCachedBlocks * kBlock : c->input.size());
             std::printf("%-22s %10.2f %12.2f %11.2f %12.2fx %11.2fx\n",
                         (std::string(direction) + " " + NameOf(c->shape)).c_str(),
                         PerSecond(bytes, ours) / 1e9, PerSecond(bytes, tiff) / 1e9,
@@ -398,6 +440,14 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("data/decode/" + shape + "/memcpy").c_str(), DecodeMemcpy, p)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("data/decode-cached/" + shape + "/ours").c_str(), CachedDecodeOurs, p)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("data/decode-cached/" + shape + "/libtiff").c_str(),
+                                     CachedDecodeLibTiff, p)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("data/decode-cached/" + shape + "/memcpy").c_str(), CachedDecodeMemcpy,
+                                     p)
+            ->Unit(benchmark::kMicrosecond);
     }
     for (const auto& c : maps) {
         MapCase* p = c.get();

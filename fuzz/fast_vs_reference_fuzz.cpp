@@ -6,7 +6,7 @@
 // lines and any exception.
 //
 // Input: an operation byte, a flags byte, three length bytes, then the bytes
-// the operation works on.
+// the operation works on. Unpacking data takes flag 2 for the baseline loop.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -14,6 +14,7 @@
 #include "CodecOutcome.h"
 #include "FuzzCheck.h"
 #include "ReferenceRLE.h"
+#include "WideUnpack.h"
 #include "velmor/Errors.h"
 #include "velmor/RLE.h"
 
@@ -63,11 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       });
         break;
     }
-    case 1:
+    case 1: {
+        // Flag 2: the baseline unpacking loop even where the processor has
+        // the 32-byte one.
+        const bool wasAllowed = velmor::detail::AllowWideUnpack((flags & 2) == 0);
         CompareOnBoth(
             ByteArray(length, kUntouched), lineResult,
             [&](auto& codec, ByteArray& out) -> std::int64_t { return codec.DecompressData(bytes, out); });
+        velmor::detail::AllowWideUnpack(wasAllowed);
         break;
+    }
     case 2: {
         // Packing words: the byte count of the words, into an output of that
         // many bytes or of any length below it (the bit writer's overruns).

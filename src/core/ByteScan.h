@@ -9,6 +9,9 @@
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <stdlib.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmor::scan {
 
@@ -86,6 +89,33 @@ inline int FirstZeroByte(std::uint64_t v) noexcept {
         if (((v >> (56 - 8 * i)) & 0xFF) == 0) return i;
     }
     return 8;
+}
+
+// Bit i (0-63) set where p[i] == p[i + 1]; reads p[0] to p[64]. The plain
+// form, for processors without 16-byte compares, and the reference for the
+// vector form below.
+inline std::uint64_t EqualNeighboursPlain(const std::uint8_t* p) noexcept {
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i)
+        mask |= std::uint64_t{p[i] == p[i + 1]} << i;
+    return mask;
+}
+
+// The same 64 bits from four pairs of 16-byte loads, one compare and one
+// byte mask each.
+inline std::uint64_t EqualNeighbours(const std::uint8_t* p) noexcept {
+#if defined(__SSE2__)
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
+        const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)));
+        mask |= std::uint64_t{bits} << (16 * k);
+    }
+    return mask;
+#else
+    return EqualNeighboursPlain(p);
+#endif
 }
 
 } // namespace velmor::scan

@@ -1,11 +1,24 @@
 #include "velmor/RLE.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 
 #include "ByteScan.h"
+#include "WideUnpack.h"
+
+// GCC and clang on x86-64 build a second unpacking loop for processors with
+// AVX2 and choose it at run time. Not on Windows: MinGW's GCC cannot align
+// the stack for 32-byte registers.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+#define VELMOR_WIDE_UNPACK 1
+#include <immintrin.h>
+#else
+#define VELMOR_WIDE_UNPACK 0
+#endif
 
 // Each codec method runs in two stages. A fast loop works on raw pointers and
 // local positions while it is far enough from the ends of its arrays that one
@@ -46,11 +59,23 @@ bool Overlap(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
 
 // ---- Data packing --------------------------------------------------------
 
-// The fast packing loop starts a packet only while this many input bytes are
-// left: a packet looks at most 138 bytes ahead (a run of up to 128, or a
-// literal of up to 128 whose last look at a run of 3 loads 8 bytes at byte
-// 122 + 2), and no run or literal is then cut by the end of the input.
-constexpr std::int32_t kPackMargin = 160;
+// The fast packing loops find where a literal ends 64 bytes at a time,
+// through the mask of bytes that equal the byte after them
+// (scan::EqualNeighbours): its length is then a count of bits, found without
+// a branch that depends on it while it is under 63.
+//
+// A packet looks at most 191 bytes ahead (a literal's third mask, at byte 126,
+// reads 65 bytes), so the fast loops start a packet only while this many
+// input bytes are left; no run or literal is then cut by the end of the input.
+constexpr std::int32_t kPackMargin = 192;
+
+// The wide loop copies a literal in moves of 64 bytes, up to 63 bytes past its
+// end. Those bytes belong to the packets after it, which overwrite them: the
+// loop starts a packet only while, after it (128 bytes at most), 4,096 input
+// bytes are left, and every packet takes at most 128 input bytes and writes
+// at least 2 packed bytes, so at least 64 more packed bytes follow.
+constexpr std::size_t kWideCopy = 64;
+constexpr std::int32_t kWidePackMargin = kMaxRun + 32 * kMaxRun;
 
 // Length of the run of equal bytes at p, at most 128. Compares 8 bytes at a
 // time with the first byte repeated in every byte: the first byte of the XOR
@@ -66,17 +91,52 @@ std::int32_t RunAt(const std::uint8_t* p) {
 
 // Number of bytes of the literal packet that starts at p (1 to 128): it ends
 // before the first run of 3 or more equal bytes that starts after p[0], or
-// after 128 bytes. Byte i starts a run of 3 when p[i] == p[i+1] == p[i+2], that
-// is where both p[i] ^ p[i+1] and p[i+1] ^ p[i+2] are 0; three overlapping
-// 8-byte loads test 8 starting places at once.
+// after 128 bytes. Byte i starts a run of 3 where bits i and i + 1 of the mask
+// are both set; one mask shows the starts from its byte 0 to byte 62.
 std::int32_t LiteralAt(const std::uint8_t* p) {
-    for (std::int32_t at = 1; at < kMaxRun; at += 8) {
-        const std::uint64_t next = scan::Load64(p + at + 1);
-        const std::uint64_t differs = (scan::Load64(p + at) ^ next) | (next ^ scan::Load64(p + at + 2));
-        const int first = scan::FirstZeroByte(differs);
-        if (first < 8) return std::min(at + first, kMaxRun);
+    std::uint64_t equal = scan::EqualNeighbours(p);
+    std::uint64_t starts = equal & (equal >> 1) & ~std::uint64_t{1};
+    for (std::int32_t at = 0;;) {
+        if (starts != 0) return std::min(at + std::countr_zero(starts), kMaxRun);
+        at += 63;
+        if (at >= kMaxRun) return kMaxRun;
+        equal = scan::EqualNeighbours(p + at);
+        starts = equal & (equal >> 1);
     }
-    return kMaxRun;
+}
+
+// Packs packets while at least `margin` input bytes are left; leaves pos and
+// len after the last packet written. Wide: literals are copied in moves of
+// kWideCopy bytes (see kWidePackMargin); otherwise exactly.
+template <bool Wide>
+void PackWhileRoom(const std::uint8_t* in, std::int32_t size, std::uint8_t* out, std::int32_t margin,
+                   std::int32_t& posRef, std::int32_t& lenRef) {
+    std::int32_t pos = posRef;
+    std::int32_t len = lenRef;
+    while (size - pos >= margin) {
+        const std::uint8_t* p = in + pos;
+        const std::int32_t run = RunAt(p);
+        if (run >= 2) {
+            out[len] = static_cast<std::uint8_t>(257 - run);
+            out[len + 1] = p[0];
+            len += 2;
+            pos += run;
+        } else {
+            const std::int32_t taken = LiteralAt(p);
+            out[len] = static_cast<std::uint8_t>(taken - 1);
+            std::uint8_t* to = out + len + 1;
+            if constexpr (Wide) {
+                for (std::int32_t at = 0; at < taken; at += static_cast<std::int32_t>(kWideCopy))
+                    std::memcpy(to + at, p + at, kWideCopy);
+            } else {
+                std::memcpy(to, p, static_cast<std::size_t>(taken));
+            }
+            len += 1 + taken;
+            pos += taken;
+        }
+    }
+    posRef = pos;
+    lenRef = len;
 }
 
 // ---- Data unpacking ------------------------------------------------------
@@ -85,44 +145,93 @@ std::int32_t LiteralAt(const std::uint8_t* p) {
 // fixed size, whatever its length: a literal always copies 128 bytes, a repeat
 // always stores 144. The compiler writes them as a few vector loads and
 // stores, and no branch depends on the length, which the data cannot predict.
-// The bytes written past a packet's end (up to 142) are overwritten by the
-// packets after it, so the loop runs only while
-// - the output has room for 144 bytes at the packet, and
+// The bytes written past a packet's end (up to 142; 158 in the 32-byte loop,
+// whose repeat stores 160) are overwritten by the packets after it, so the
+// loop runs only while
+// - the output has room for 160 bytes at the packet, and
 // - after the packet (at most 129 packed bytes from its header on) enough
-//   packed bytes are left that the packets after it are sure to write 144
+//   packed bytes are left that the packets after it are sure to write 160
 //   more bytes or fill the output: every packet yields at least half a byte
-//   for each packed byte it takes, so 2 x 144 + 2 are enough (64 to spare).
+//   for each packed byte it takes, so 2 x 160 + 2 are enough (32 to spare).
 constexpr std::int32_t kUnpackOutputMargin = 160;
 constexpr std::int64_t kUnpackPackedMargin = 129 + 2 * 144 + 2 + 64;
 constexpr std::size_t kLiteralMove = 128;
 constexpr std::size_t kRepeatMove = 144;
+constexpr std::size_t kWideRepeatMove = 160;
+static_assert(kWideRepeatMove <= static_cast<std::size_t>(kUnpackOutputMargin));
 // How far ahead of the packet being unpacked the packed bytes are fetched.
 constexpr std::uintptr_t kPrefetchDistance = 1024;
 
 // Unpacks packets while both margins hold; leaves pos and len at the first
-// packet that it did not unpack.
+// packet that it did not unpack. The loop walks pointers: where the next
+// packet starts depends on the header just loaded, and a pointer plus the
+// header is one addition away from the next load, with no index to widen.
 void UnpackAwayFromEnds(const std::uint8_t* in, std::int64_t end, std::uint8_t* out, std::int32_t limit,
                         std::int32_t& posRef, std::int32_t& lenRef) {
-    std::int32_t pos = posRef;
-    std::int32_t len = lenRef;
-    while (limit - pos >= kUnpackOutputMargin && end - len >= kUnpackPackedMargin) {
-        const std::uint8_t header = in[len];
-        scan::PrefetchAhead(in + len, kPrefetchDistance);
-        std::int32_t n = 0;
+    if (limit - posRef < kUnpackOutputMargin || end - lenRef < kUnpackPackedMargin) return;
+    const std::uint8_t* src = in + lenRef;
+    std::uint8_t* dst = out + posRef;
+    const std::uint8_t* const srcStop = in + (end - kUnpackPackedMargin);
+    std::uint8_t* const dstStop = out + (limit - kUnpackOutputMargin);
+    while (src <= srcStop && dst <= dstStop) {
+        const std::uint8_t header = *src;
+        scan::PrefetchAhead(src, kPrefetchDistance);
         if (header <= kMaxLiteralHeader) {
-            n = header + 1;
-            std::memcpy(out + pos, in + len + 1, kLiteralMove);
-            len += 1 + n;
+            std::memcpy(dst, src + 1, kLiteralMove);
+            dst += header + 1;
+            src += header + 2;
         } else {
-            n = 257 - header;
-            std::memset(out + pos, in[len + 1], kRepeatMove);
-            len += 2;
+            std::memset(dst, src[1], kRepeatMove);
+            dst += 257 - header;
+            src += 2;
         }
-        pos += n;
     }
-    posRef = pos;
-    lenRef = len;
+    posRef = static_cast<std::int32_t>(dst - out);
+    lenRef = static_cast<std::int32_t>(src - in);
 }
+
+#if VELMOR_WIDE_UNPACK
+// The same loop with 32-byte moves: 4 loads and stores for a literal, 5
+// stores for a repeat (160 bytes, within the output margin; what lies past
+// 144 bytes is overwritten as the rest is). Written with the processor's own
+// moves because GCC copies a fixed block in 16-byte moves even where 32-byte
+// ones are allowed.
+__attribute__((target("avx2"))) void UnpackAwayFromEndsAvx2(const std::uint8_t* in, std::int64_t end,
+                                                            std::uint8_t* out, std::int32_t limit,
+                                                            std::int32_t& posRef, std::int32_t& lenRef) {
+    if (limit - posRef < kUnpackOutputMargin || end - lenRef < kUnpackPackedMargin) return;
+    const std::uint8_t* src = in + lenRef;
+    std::uint8_t* dst = out + posRef;
+    const std::uint8_t* const srcStop = in + (end - kUnpackPackedMargin);
+    std::uint8_t* const dstStop = out + (limit - kUnpackOutputMargin);
+    while (src <= srcStop && dst <= dstStop) {
+        const std::uint8_t header = *src;
+        scan::PrefetchAhead(src, kPrefetchDistance);
+        if (header <= kMaxLiteralHeader) {
+            for (std::size_t at = 0; at < kLiteralMove; at += 32) {
+                const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 1 + at));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at), bytes);
+            }
+            dst += header + 1;
+            src += header + 2;
+        } else {
+            const __m256i repeated = _mm256_set1_epi8(static_cast<char>(src[1]));
+            for (std::size_t at = 0; at < kWideRepeatMove; at += 32)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at), repeated);
+            dst += 257 - header;
+            src += 2;
+        }
+    }
+    posRef = static_cast<std::int32_t>(dst - out);
+    lenRef = static_cast<std::int32_t>(src - in);
+}
+
+bool ProcessorHasAvx2() noexcept { return __builtin_cpu_supports("avx2") != 0; }
+#else
+bool ProcessorHasAvx2() noexcept { return false; }
+#endif
+
+std::atomic<bool> wideUnpackAllowed{true};
 
 // ---- Map codec -----------------------------------------------------------
 
@@ -152,6 +261,13 @@ constexpr std::int32_t kCodesPerStore = 2;
 constexpr std::int32_t kCodesPerLoad = 3;
 
 } // namespace
+
+bool detail::WideUnpackAvailable() noexcept {
+    static const bool available = ProcessorHasAvx2();
+    return available;
+}
+
+bool detail::AllowWideUnpack(bool allow) noexcept { return wideUnpackAllowed.exchange(allow); }
 
 TRLE::TRLE() : TRLE(StandardOutput()) {}
 
@@ -196,28 +312,8 @@ std::int32_t TRLE::CompressData(std::span<const std::uint8_t> input, std::span<s
     if (!Overlap(input, output) && Size - Pos >= kPackMargin) {
         // The checks above guarantee room for the largest packed size, so
         // only the input side needs watching here.
-        const std::uint8_t* in = input.data();
-        std::uint8_t* out = output.data();
-        std::int32_t pos = Pos;
-        std::int32_t len = Len;
-        while (Size - pos >= kPackMargin) {
-            const std::uint8_t* p = in + pos;
-            const std::int32_t run = RunAt(p);
-            if (run >= 2) {
-                out[len] = static_cast<std::uint8_t>(257 - run);
-                out[len + 1] = p[0];
-                len += 2;
-                pos += run;
-            } else {
-                const std::int32_t taken = LiteralAt(p);
-                out[len] = static_cast<std::uint8_t>(taken - 1);
-                std::memcpy(out + len + 1, p, static_cast<std::size_t>(taken));
-                len += 1 + taken;
-                pos += taken;
-            }
-        }
-        Pos = pos;
-        Len = len;
+        PackWhileRoom<true>(input.data(), Size, output.data(), kWidePackMargin, Pos, Len);
+        PackWhileRoom<false>(input.data(), Size, output.data(), kPackMargin, Pos, Len);
     }
 
     auto put = [&output](std::int32_t index, std::uint8_t byte) {
@@ -256,7 +352,15 @@ TResultPair TRLE::DecompressData(std::span<const std::uint8_t> packed, std::span
     const auto end = static_cast<std::int64_t>(packed.size());
 
     if (!Overlap(packed, output)) {
+#if VELMOR_WIDE_UNPACK
+        if (detail::WideUnpackAvailable() && wideUnpackAllowed.load(std::memory_order_relaxed)) {
+            UnpackAwayFromEndsAvx2(packed.data(), end, output.data(), limit, Pos, Len);
+        } else {
+            UnpackAwayFromEnds(packed.data(), end, output.data(), limit, Pos, Len);
+        }
+#else
         UnpackAwayFromEnds(packed.data(), end, output.data(), limit, Pos, Len);
+#endif
     }
 
     while (Pos < limit && Len < end) {

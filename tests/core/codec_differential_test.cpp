@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "ByteScan.h"
 #include "ByteText.h"
 #include "CodecOutcome.h"
 #include "ReferenceRLE.h"
+#include "WideUnpack.h"
 #include "velmor/Errors.h"
 #include "velmor/RLE.h"
 
@@ -212,7 +214,28 @@ TEST(CodecDifferential, CompressDataAgreesOnEveryShape) {
     }
 }
 
-TEST(CodecDifferential, DecompressDataAgreesOnWholeCutAndForeignPackets) {
+// The core unpacks with 32-byte moves where the processor has them; each case
+// runs once so, and once on the baseline loop.
+class WideUnpackSetting {
+public:
+    explicit WideUnpackSetting(bool allow) : previous_(detail::AllowWideUnpack(allow)) {}
+    ~WideUnpackSetting() { detail::AllowWideUnpack(previous_); }
+    WideUnpackSetting(const WideUnpackSetting&) = delete;
+    WideUnpackSetting& operator=(const WideUnpackSetting&) = delete;
+
+private:
+    bool previous_;
+};
+
+class DecompressDataLoop : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(CodecDifferential, DecompressDataLoop, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WideWhereAvailable" : "Baseline");
+                         });
+
+TEST_P(DecompressDataLoop, AgreesOnWholeCutAndForeignPackets) {
+    const WideUnpackSetting setting(GetParam());
     std::mt19937 rng(1102);
     for (int round = 0; round < 1500; ++round) {
         SCOPED_TRACE(round);
@@ -251,6 +274,19 @@ TEST(CodecDifferential, DecompressDataAgreesOnWholeCutAndForeignPackets) {
             return codec.DecompressData(packed, out);
         });
         if (HasFailure()) return;
+    }
+}
+
+// The 16-byte compares that find a literal's end against the byte loop that
+// processors without them use, on bytes of 1 to 3 values and on any bytes.
+TEST(CodecDifferential, EqualNeighbourMaskAgreesWithItsPlainForm) {
+    std::mt19937 rng(1107);
+    for (int round = 0; round < 2000; ++round) {
+        const auto values = static_cast<unsigned>(round % 4 == 0 ? 256 : 1 + rng() % 3);
+        std::uint8_t bytes[65];
+        for (auto& b : bytes)
+            b = static_cast<std::uint8_t>(rng() % values);
+        ASSERT_EQ(scan::EqualNeighbours(bytes), scan::EqualNeighboursPlain(bytes)) << "round " << round;
     }
 }
 
