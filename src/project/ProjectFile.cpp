@@ -1,0 +1,315 @@
+#include "project/ProjectFile.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <utility>
+
+#include <toml++/toml.h>
+
+#include "velmor/MapGrid.h"
+#include "velmor/NumberText.h"
+
+namespace velmor::project {
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 200;
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+SourcePlace PlaceOf(const toml::source_region& region) {
+    return {static_cast<std::uint32_t>(region.begin.line), static_cast<std::uint32_t>(region.begin.column)};
+}
+
+std::string PlaceText(const std::string& projectName, SourcePlace place) {
+    return projectName + ":" + std::to_string(place.line) + ":" + std::to_string(place.column);
+}
+
+std::string TypeName(const toml::node& node) {
+    switch (node.type()) {
+    case toml::node_type::table:
+        return "a table";
+    case toml::node_type::array:
+        return "an array";
+    case toml::node_type::string:
+        return "a string";
+    case toml::node_type::integer:
+        return "an integer";
+    case toml::node_type::floating_point:
+        return "a floating-point number";
+    case toml::node_type::boolean:
+        return "a boolean";
+    default:
+        return "a date or time";
+    }
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return LowerAscii(c); });
+    return lower;
+}
+
+// Why name is no plain file name that stays inside its folder on every
+// system, or empty when it is one.
+std::string NameFault(std::string_view name) {
+    if (name.empty()) return "the name is empty";
+    if (name.size() > kMaxNameBytes)
+        return "the name is longer than " + std::to_string(kMaxNameBytes) + " bytes";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F ||
+            std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) {
+            return "a name may not hold / \\ : * ? \" < > | or control characters";
+        }
+    }
+    if (name.front() == ' ' || name.back() == ' ' || name.back() == '.') {
+        return "a name may not start or end with a space, nor end with a dot";
+    }
+    // Windows keeps these names for devices, whatever follows the first dot.
+    static constexpr std::array<std::string_view, 4> kDevices = {"con", "prn", "aux", "nul"};
+    const std::string base = LowerAscii(name.substr(0, name.find('.')));
+    const bool numbered = base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) &&
+                          base[3] >= '0' && base[3] <= '9';
+    if (numbered || std::find(kDevices.begin(), kDevices.end(), base) != kDevices.end()) {
+        return "Windows keeps the name " + Quoted(base) + " for a device";
+    }
+    return {};
+}
+
+// Why path is not a relative path inside the project's folder ("/" between
+// folders), or empty when it is one. With climb, ".." may lead out of it.
+std::string PathFault(std::string_view path, bool climb) {
+    if (path.empty()) return "it is empty";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return "it holds a control character";
+    }
+    if (path.find('\\') != std::string_view::npos) return "it holds \\: write / between folders";
+    if (path.front() == '/' || (path.size() >= 2 && path[1] == ':')) {
+        return "it is not relative to the project file's folder";
+    }
+    if (!climb) {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t slash = path.find('/', start);
+            if (path.substr(start, slash - start) == "..") return "it leads out of the project file's folder";
+            if (slash == std::string_view::npos) break;
+            start = slash + 1;
+        }
+    }
+    return {};
+}
+
+class Loader {
+public:
+    Loader(std::string_view text, const std::string& projectName) : text_(text) {
+        table_.projectName = projectName;
+    }
+
+    ProjectTable Load() {
+        toml::table root;
+        try {
+            root = toml::parse(text_, table_.projectName);
+        } catch (const toml::parse_error& e) {
+            throw EProjectError(PlaceText(table_.projectName, PlaceOf(e.source())) +
+                                ": not a valid TOML file: " + std::string(e.description()));
+        }
+
+        bool haveFile = false;
+        for (auto&& [key, node] : root) {
+            if (key == "file") {
+                table_.file = PathString(node, "file", true);
+                haveFile = true;
+            } else if (key == "folder") {
+                table_.folder = PathString(node, "folder", false);
+            } else if (key == "block") {
+                Blocks(node);
+            } else {
+                Fail(PlaceOf(key.source()), "unknown key " + Quoted(key.str()) +
+                                                " (a project has file, folder and [[block]] tables)");
+            }
+        }
+        if (!haveFile) Fail({1, 1}, "the key \"file\" is missing: it names the file that holds the blocks");
+        return std::move(table_);
+    }
+
+private:
+    [[noreturn]] void Fail(SourcePlace place, const std::string& message) const {
+        throw EProjectError(PlaceText(table_.projectName, place) + ": " + message);
+    }
+
+    std::string PathString(const toml::node& node, std::string_view key, bool climb) const {
+        const auto* value = node.as_string();
+        if (value == nullptr)
+            Fail(PlaceOf(node.source()), std::string(key) + " must be a string, not " + TypeName(node));
+        const std::string& path = value->get();
+        if (const std::string fault = PathFault(path, climb); !fault.empty()) {
+            Fail(PlaceOf(node.source()), std::string(key) + " " + Quoted(path) + ": " + fault);
+        }
+        return path;
+    }
+
+    void Blocks(const toml::node& node) {
+        const auto* array = node.as_array();
+        if (array == nullptr ||
+            !std::all_of(array->begin(), array->end(), [](const toml::node& n) { return n.is_table(); })) {
+            Fail(PlaceOf(node.source()), "block must be a list of [[block]] tables");
+        }
+        table_.blocks.reserve(array->size());
+        for (const toml::node& element : *array)
+            Block(*element.as_table());
+    }
+
+    // "block "title"", or "block 3" for a block whose name is not known.
+    std::string Label(const BlockEntry& block) const {
+        return block.name.empty() ? "block " + std::to_string(table_.blocks.size() + 1)
+                                  : "block " + Quoted(block.name);
+    }
+
+    [[noreturn]] void FailIn(const BlockEntry& block, SourcePlace place, const std::string& message) const {
+        Fail(place, Label(block) + ": " + message);
+    }
+
+    void Block(const toml::table& source) {
+        BlockEntry block;
+        block.place = PlaceOf(source.source());
+
+        // The name first, so that every later message can name the block.
+        if (const toml::node* name = source.get("name")) {
+            const auto* value = name->as_string();
+            if (value == nullptr)
+                FailIn(block, PlaceOf(name->source()), "name must be a string, not " + TypeName(*name));
+            if (const std::string fault = NameFault(value->get()); !fault.empty()) {
+                FailIn(block, PlaceOf(name->source()),
+                       "name " + Quoted(value->get()) + " is not a plain file name: " + fault);
+            }
+            block.name = value->get();
+        } else {
+            FailIn(block, block.place, "the key \"name\" is missing");
+        }
+
+        const toml::node* size = nullptr;
+        const toml::node* offset = nullptr;
+        const toml::node* room = nullptr;
+        for (auto&& [key, node] : source) {
+            if (key == "name") continue;
+            if (key == "kind") {
+                const auto* value = node.as_string();
+                if (value != nullptr && value->get() == "data") {
+                    block.kind = BlockKind::Data;
+                } else if (value != nullptr && value->get() == "map") {
+                    block.kind = BlockKind::Map;
+                } else {
+                    FailIn(block, PlaceOf(node.source()),
+                           "kind must be \"data\" or \"map\", not " +
+                               (value != nullptr ? Quoted(value->get()) : TypeName(node)));
+                }
+            } else if (key == "offset") {
+                offset = &node;
+            } else if (key == "size") {
+                size = &node;
+            } else if (key == "room") {
+                room = &node;
+            } else {
+                FailIn(block, PlaceOf(key.source()),
+                       "unknown key " + Quoted(key.str()) +
+                           " (a block has name, kind, offset, size and room)");
+            }
+        }
+
+        if (offset == nullptr) FailIn(block, block.place, "the key \"offset\" is missing");
+        block.offset = static_cast<std::int32_t>(Number(block, *offset, "offset", 0, kMaxOffset, ""));
+
+        if (block.kind == BlockKind::Map) {
+            const auto grid = static_cast<std::int64_t>(kMapBytes);
+            block.size = static_cast<std::int32_t>(
+                size == nullptr ? grid
+                                : Number(block, *size, "size", grid, grid, ": a map block is its grid"));
+        } else {
+            if (size == nullptr)
+                FailIn(block, block.place, "the key \"size\" is missing: a data block needs it");
+            block.size = static_cast<std::int32_t>(Number(block, *size, "size", 1, kMaxDataSize, ""));
+        }
+
+        if (room != nullptr) {
+            block.room =
+                static_cast<std::int32_t>(Number(block, *room, "room", 1, kReadWindow,
+                                                 ": a block lies within the 16383 bytes from its offset"));
+        }
+
+        const std::string folded = LowerAscii(block.name);
+        if (const auto taken = names_.find(folded); taken != names_.end()) {
+            const BlockEntry& other = table_.blocks[taken->second];
+            FailIn(block, PlaceOf(source.get("name")->source()),
+                   "the name is taken by block " + Quoted(other.name) + " at line " +
+                       std::to_string(other.place.line) +
+                       (other.name == block.name
+                            ? ""
+                            : " (names that differ only in letter case name the same file)"));
+        }
+        names_.emplace(folded, table_.blocks.size());
+        table_.blocks.push_back(std::move(block));
+    }
+
+    // A TOML integer, or a string in the window's syntax, within low to high.
+    std::int64_t Number(const BlockEntry& block, const toml::node& node, std::string_view key,
+                        std::int64_t low, std::int64_t high, std::string_view why) const {
+        const SourcePlace place = PlaceOf(node.source());
+        std::int64_t value = 0;
+        std::string shown;
+        if (const auto* integer = node.as_integer()) {
+            value = integer->get();
+            shown = std::to_string(value);
+        } else if (const auto* text = node.as_string()) {
+            try {
+                value = StrToInt(text->get());
+            } catch (const EConvertError& e) {
+                FailIn(block, place, std::string(key) + ": " + e.Message());
+            }
+            shown = Quoted(text->get());
+        } else {
+            FailIn(block, place,
+                   std::string(key) +
+                       " must be an integer or a number in the window's syntax (\"$1F0\"), not " +
+                       TypeName(node));
+        }
+        if (value < low || value > high) {
+            const std::string range = low == high
+                                          ? "it must be " + std::to_string(low)
+                                          : "allowed: " + std::to_string(low) + " to " + std::to_string(high);
+            FailIn(block, place,
+                   std::string(key) + " " + shown + " is out of range (" + range + std::string(why) + ")");
+        }
+        return value;
+    }
+
+    std::string_view text_;
+    ProjectTable table_;
+    std::unordered_map<std::string, std::size_t> names_;
+};
+
+} // namespace
+
+ProjectTable LoadProject(std::string_view text, const std::string& projectName) {
+    return Loader(text, projectName).Load();
+}
+
+std::string BlockPlace(const ProjectTable& table, const BlockEntry& block) {
+    return PlaceText(table.projectName, block.place) + ": block " + Quoted(block.name);
+}
+
+std::string BlockFileName(const BlockEntry& block) { return block.name + std::string(kBlockFileExtension); }
+
+std::string BlockFilePath(const ProjectTable& table, const BlockEntry& block) {
+    std::string folder = table.folder;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder == "." ? BlockFileName(block) : folder + "/" + BlockFileName(block);
+}
+
+const char* KindName(BlockKind kind) { return kind == BlockKind::Map ? "map" : "data"; }
+
+} // namespace velmor::project
