@@ -11,11 +11,6 @@
 namespace velmor::project {
 namespace {
 
-// The longest packed grid: every word a 17-bit literal. The window packs a
-// map into as many bytes as the grid holds and loses what does not fit; a
-// block is never cut short here.
-constexpr std::size_t kMaxPackedMapBytes = (kMapBytes / 2 * 17 + 7) / 8;
-
 std::string Bytes(std::int64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
 [[noreturn]] void EndsEarly(std::int32_t size, std::int64_t window, bool fileEnds) {
@@ -67,7 +62,7 @@ ByteArray PackBlock(BlockKind kind, std::span<const std::uint8_t> bytes, bool sh
         const ByteArray grid(bytes.begin(), bytes.end());
         ByteArray words(kMapBytes, 0);
         GridToCodecOrder(grid, words);
-        packed.assign(kMaxPackedMapBytes, 0);
+        packed.assign(kMapBytes, 0); // every word a 16-bit literal at most
         const auto byteCount = static_cast<std::int32_t>(kMapBytes);
         packed.resize(static_cast<std::size_t>(shortest ? CompressMapBest(words, packed, byteCount)
                                                         : TRLE().CompressMap(words, packed, byteCount)));
