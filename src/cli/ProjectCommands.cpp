@@ -42,7 +42,11 @@ std::string Bytes(std::int64_t count) { return std::to_string(count) + (count ==
 
 std::string Blocks(std::size_t count) { return std::to_string(count) + (count == 1 ? " block" : " blocks"); }
 
-std::string Hex(std::int64_t value) { return "$" + IntToHex(value, 6); }
+std::string Hex(std::int64_t value) {
+    std::string text = "$"; // appended: see Quoted in project/ProjectFile.cpp
+    text += IntToHex(value, 6);
+    return text;
+}
 
 // A project file read and loaded, with the paths its names stand for.
 struct Project {

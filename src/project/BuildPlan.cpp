@@ -13,7 +13,11 @@ namespace {
 
 std::string Bytes(std::int64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
-std::string Hex(std::int64_t value) { return "$" + IntToHex(value, 6); }
+std::string Hex(std::int64_t value) {
+    std::string text = "$"; // appended: see Quoted in project/ProjectFile.cpp
+    text += IntToHex(value, 6);
+    return text;
+}
 
 // "$0001F0 - $000217": the first and the last byte of count bytes at offset.
 std::string Range(std::int64_t offset, std::int64_t count) {

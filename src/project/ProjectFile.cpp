@@ -26,7 +26,13 @@ namespace {
 
 constexpr std::size_t kMaxNameBytes = 200;
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Appended rather than "\"" + ...: GCC 12 at -O3 warns falsely (restrict) on
+// inserting before a temporary string.
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    quoted += text;
+    return quoted + "\"";
+}
 
 SourcePlace PlaceOf(const toml::source_region& region) {
     return {static_cast<std::uint32_t>(region.begin.line), static_cast<std::uint32_t>(region.begin.column)};
