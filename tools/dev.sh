@@ -25,9 +25,10 @@ cd "$root"
 packages=(
     g++ cmake ninja-build pkgconf
     qt6-base-dev libgl-dev fonts-dejavu-core
-    libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+    zlib1g-dev libz-mingw-w64-dev python3
     libtiff-dev help2man
-    libtomlplusplus-dev nlohmann-json3-dev
+    libtomlplusplus-dev
     clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine64 fonts-wine xvfb xdotool x11-utils xclip imagemagick
@@ -111,6 +112,7 @@ test)
     cmake --build --preset bench -j "$jobs"
     build/bench/bench/velmor_bench --size_mib=1 --benchmark_min_time=0.001 --benchmark_repetitions=1 \
         '--benchmark_filter=^(data|map)/|/65536$'
+    build/bench/bench/velmor_patch_bench --benchmark_min_time=0.001 '--benchmark_filter=/mib:1/'
     run_fuzzers 30
     ;;
 fuzz)

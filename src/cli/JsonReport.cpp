@@ -1,37 +1,34 @@
 #include "cli/JsonReport.h"
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace velmor::cli {
 
+namespace {
+
+// One compact line, the keys in the order written. UTF-8 passes through; a
+// byte that is not UTF-8 becomes U+FFFD rather than stopping the report.
+std::string Line(const nlohmann::ordered_json& object) {
+    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+} // namespace
+
 std::string JsonReportLine(TResultPair result, std::int32_t offset) {
     const std::int64_t packed = PackedPart(result);
-    return "{\"offset\":" + std::to_string(offset) + ",\"packed_size\":" + std::to_string(packed) +
-           ",\"end\":" + std::to_string(std::int64_t{offset} + packed - 1) +
-           ",\"unpacked_size\":" + std::to_string(UnpackedPart(result)) + "}\n";
+    nlohmann::ordered_json line;
+    line["offset"] = offset;
+    line["packed_size"] = packed;
+    line["end"] = std::int64_t{offset} + packed - 1;
+    line["unpacked_size"] = UnpackedPart(result);
+    return Line(line);
 }
 
 std::string JsonErrorLine(std::optional<std::int32_t> offset, const std::string& message) {
-    return "{\"offset\":" + (offset ? std::to_string(*offset) : std::string("null")) +
-           ",\"error\":" + JsonString(message) + "}\n";
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+    nlohmann::ordered_json line;
+    line["offset"] = offset ? nlohmann::ordered_json(*offset) : nlohmann::ordered_json(nullptr);
+    line["error"] = message;
+    return Line(line);
 }
 
 } // namespace velmor::cli

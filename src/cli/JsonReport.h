@@ -19,7 +19,4 @@ std::string JsonReportLine(TResultPair result, std::int32_t offset);
 // decompress failed; the offset is null when its text is not a number.
 std::string JsonErrorLine(std::optional<std::int32_t> offset, const std::string& message);
 
-// text as a JSON string, quotes included; UTF-8 passes through.
-std::string JsonString(const std::string& text);
-
 } // namespace velmor::cli
