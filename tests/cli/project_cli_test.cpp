@@ -139,10 +139,10 @@ TEST_F(Project, BestPacksEveryEditedBlockShortest) {
     Edit();
     const ToolRun build = Run({"build", "--best", "--output", newFile});
     ASSERT_EQ(build.exitCode, 0) << build.err;
-    EXPECT_NE(
-        build.out.find("title  data  $0001F0 - $00021C     45 bytes  room    45  edited: 45 bytes, shortest "
-                       "packing\n"),
-        std::string::npos)
+    EXPECT_NE(build.out.find(ToolText(
+                  "title  data  $0001F0 - $00021C     45 bytes  room    45  edited: 45 bytes, shortest "
+                  "packing\n")),
+              std::string::npos)
         << build.out;
     EXPECT_EQ(Unpack(newFile, titleAt, 225), ReadFile(Block("title")));
 }
@@ -192,9 +192,9 @@ TEST_F(Project, ExtractNeverOverwritesAnEditedBlockFileWithoutForce) {
 
     const ToolRun kept = Run({"extract"});
     EXPECT_EQ(kept.exitCode, 0) << kept.err;
-    EXPECT_NE(
-        kept.out.find("  kept: blocks/title.bin differs from GAME.DAT (edited?); --force replaces it\n"),
-        std::string::npos)
+    EXPECT_NE(kept.out.find(ToolText(
+                  "  kept: blocks/title.bin differs from GAME.DAT (edited?); --force replaces it\n")),
+              std::string::npos)
         << kept.out;
     EXPECT_NE(kept.out.find("Extracted 3 blocks into blocks: 1 written, 1 unchanged, 1 kept"),
               std::string::npos);
@@ -203,7 +203,7 @@ TEST_F(Project, ExtractNeverOverwritesAnEditedBlockFileWithoutForce) {
 
     const ToolRun forced = Run({"extract", "--force"});
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
-    EXPECT_NE(forced.out.find("  replaced\n"), std::string::npos) << forced.out;
+    EXPECT_NE(forced.out.find(ToolText("  replaced\n")), std::string::npos) << forced.out;
     EXPECT_EQ(ReadFile(Block("title")), title);
 }
 
@@ -218,16 +218,18 @@ TEST_F(Project, ABlockThatCannotBeReadStopsEveryCommandBeforeItWrites) {
     EXPECT_EQ(extract.exitCode, 1);
     EXPECT_EQ(extract.err, problem + ToolErrorLine("1 block of " + projectFile +
                                                    " cannot be read; no block file written"));
-    EXPECT_NE(extract.out.find("title  data  $0001F0 - $00021C     45 bytes  room    45  not written\n"),
-              std::string::npos)
+    EXPECT_NE(
+        extract.out.find(ToolText("title  data  $0001F0 - $00021C     45 bytes  room    45  not written\n")),
+        std::string::npos)
         << extract.out;
     EXPECT_FALSE(fs::exists(PathFromUtf8(dir.File("blocks"))));
 
     const ToolRun check = Run({"check"});
     EXPECT_EQ(check.exitCode, 1);
     EXPECT_NE(check.err.find(problem), std::string::npos) << check.err;
-    EXPECT_NE(check.out.find("far    data  $010000                ? bytes  room     ?  cannot be read\n"),
-              std::string::npos)
+    EXPECT_NE(
+        check.out.find(ToolText("far    data  $010000                ? bytes  room     ?  cannot be read\n")),
+        std::string::npos)
         << check.out;
 }
 
