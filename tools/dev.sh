@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing on a Debian 12 machine, builds, and either starts
 # the program (run), runs every test (test: the tests of the Windows build as
-# well, under wine, and each fuzz target for 30 seconds), or runs each fuzz
+# well, under wine, the 32-bit Windows build built only, the Debian packages
+# and the Windows ZIP, and each fuzz target for 30 seconds), or runs each fuzz
 # target for SECONDS (fuzz SECONDS). Works as root or, for the package
-# installation, through sudo; a second run only rebuilds what changed.
+# installation and the packages' install in a clean root, through sudo; a
+# second run only rebuilds what changed.
 set -euo pipefail
 
 usage() {
@@ -29,10 +31,17 @@ packages=(
     zlib1g-dev libz-mingw-w64-dev python3
     libtiff-dev help2man
     libtomlplusplus-dev
+    attr acl
     clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine64 fonts-wine xvfb xdotool x11-utils xclip imagemagick
+    python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev python3-pytest
+    dpkg-dev lintian debootstrap
 )
+
+# The package installation and the clean-root install check need root.
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -41,8 +50,6 @@ for p in "${packages[@]}"; do
     fi
 done
 if ((${#missing[@]})); then
-    sudo_cmd=()
-    if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
     echo "Installing: ${missing[*]}"
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
@@ -98,6 +105,28 @@ test)
     cmake --preset test >/dev/null
     cmake --build --preset test -j "$jobs"
     ctest --preset test -j "$jobs"
+
+    # ---- The Python module (python/) ----------------------------------------
+    # Built as the README gives it, with Debian's python3, setuptools and
+    # pybind11, into a virtual environment in build/ (nothing is fetched), then
+    # its pytest tests. They compare it with a release velmor-rle and load a
+    # release libvelmor.so.1 through ctypes: the test build's are built with
+    # the sanitizers, which a plain Python cannot load.
+    cmake --preset release >/dev/null
+    cmake --build --preset release --target velmor-rle velmor_shared -j "$jobs"
+    venv="$root/build/python-venv"
+    [[ -x $venv/bin/python ]] || /usr/bin/python3 -m venv --system-site-packages "$venv"
+    "$venv/bin/pip" install --no-build-isolation --no-index --quiet ./python
+    pytest_status=0
+    (cd "$root/build" && VELMOR_RLE="$root/build/release/src/cli/velmor-rle" \
+        VELMOR_LIBRARY="$root/build/release/src/capi/libvelmor.so.1" \
+        "$venv/bin/python" -m pytest -p no:cacheprovider -q "$root/python/tests") || pytest_status=$?
+    # Exit status 5 means that pytest collected no test: a failure here too.
+    if ((pytest_status != 0)); then
+        echo "The Python tests failed (pytest exit status $pytest_status)" >&2
+        exit 1
+    fi
+    # ---- end of the Python module ------------------------------------------
     # The Windows build: its test programs run by CTest under wine64 in a
     # prefix of the build folder's own (tools/wine-run.sh, no display), then
     # its window driven under wine on a private Xvfb display.
@@ -105,6 +134,25 @@ test)
     cmake --build --preset windows-cross -j "$jobs"
     ctest --preset windows-cross -j "$jobs"
     bash tests/win32/window_check.sh build/windows-cross
+
+    # The 32-bit Windows build, built only (with its test programs, under
+    # -Werror) so that it keeps building: these machines have no 32-bit wine,
+    # and installing wine32 or the i386 architecture would break wine64.
+    cmake --preset windows-cross-x86 >/dev/null
+    cmake --build --preset windows-cross-x86 -j "$jobs"
+
+    # The packages (cmake/Packaging.cmake). Debian: velmor and velmor-dev from
+    # the package preset, their control fields, contents and lintian, then
+    # `apt install` of both in a clean Debian 12 root made by debootstrap, as
+    # root, where both programs start by name (a rerun with the same packages
+    # skips the install). Windows: the ZIP of the build above, by its listing.
+    cmake --preset package >/dev/null
+    cmake --build --preset package -j "$jobs"
+    cpack --preset package >/dev/null
+    bash tests/package/deb_check.sh build/package
+    "${sudo_cmd[@]}" bash tests/package/clean_root_check.sh build/package
+    cpack --preset windows-cross >/dev/null
+    bash tests/package/zip_check.sh build/windows-cross
 
     # The optimised benchmarks, built as the README gives them and run once,
     # briefly, so that they keep building and running (no timing is checked).

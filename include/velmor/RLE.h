@@ -72,6 +72,9 @@ public:
     // consumed); a packed array that ends early stops the unpacking, and the
     // pair then tells the bytes produced so far.
     TResultPair DecompressData(const ByteArray& packed, ByteArray& output);
+    // The same over memory that is not held in Byte arrays (a caller's
+    // buffers): only the unpacked bytes of output are written.
+    TResultPair DecompressData(std::span<const std::uint8_t> packed, std::span<std::uint8_t> output);
 
     // Length of the run of equal bytes at Pos, cut at Size and at 128.
     std::uint16_t RunLength() const;

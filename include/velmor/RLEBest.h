@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "velmor/ByteArray.h"
 
@@ -35,6 +36,9 @@ namespace velmor {
 // output: the bytes from the returned length up to MaxPackedDataSize(count)
 // end up 0. Runs in time linear in count and allocates nothing.
 std::int32_t CompressDataBest(const ByteArray& input, ByteArray& output, std::int32_t count);
+// The same over memory that is not held in Byte arrays (a caller's buffers).
+std::int32_t CompressDataBest(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
+                              std::int32_t count);
 
 // Packs words 0 to (byteCount div 2) - 1 of words (big-endian) into output,
 // which is first cleared, in the fewest bits that unpack to what

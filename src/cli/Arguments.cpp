@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -39,11 +40,22 @@ const char* const kDescription =
     "VELMOR RLE CODEC on the command line: packs and unpacks data (byte packets) and maps\n"
     "(28 x 40 grids of 16-bit words) exactly as the window's two groups do.";
 
-const char* const kFooter =
-    "N is a number as the window's entries take it: decimal (496), or hexadecimal after\n"
-    "\"$\", \"x\", \"X\", \"0x\" or \"0X\" ($1F0, 0x1F0), with at most one sign (+ or -).\n"
-    "A value that starts with \"-\" may follow its option as the next argument or be\n"
-    "joined to it with \"=\": --offset -16, --offset=-$10. Quote \"$\" from the shell: '$1F0'.\n"
+// How to give "$" to the tool from the usual shells: a POSIX shell expands
+// it unless it is quoted; cmd.exe passes it as it is (and would pass single
+// quotes along with it), PowerShell expands it unless it is in single quotes.
+#ifdef _WIN32
+const char* const kDollarAdvice =
+    "\nIn cmd.exe \"$\" needs no quotes (--offset $1F0); in PowerShell quote it: '$1F0'.\n";
+#else
+const char* const kDollarAdvice = " Quote \"$\" from the shell: '$1F0'.\n";
+#endif
+
+const std::string kFooter =
+    std::string("N is a number as the window's entries take it: decimal (496), or hexadecimal after\n"
+                "\"$\", \"x\", \"X\", \"0x\" or \"0X\" ($1F0, 0x1F0), with at most one sign (+ or -).\n"
+                "A value that starts with \"-\" may follow its option as the next argument or be\n"
+                "joined to it with \"=\": --offset -16, --offset=-$10.") +
+    kDollarAdvice +
     "\"-\" as INPUT reads standard input; \"-\" as OUTPUT writes standard output.\n"
     "Exit status: 0 success, 1 failure, 2 usage mistake.";
 

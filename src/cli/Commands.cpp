@@ -99,6 +99,9 @@ bool RunDecompress(const Options& options) {
     for (const std::string& offsetText : options.offsetTexts) {
         try {
             DecompressAt(options, files, inputPath, offsetText, reportStream);
+        } catch (const EReaderGone&) {
+            // Nobody reads the reports any more.
+            throw;
         } catch (const std::exception& e) {
             ReportFailure(options, offsetText, e, reportStream);
             allDone = false;

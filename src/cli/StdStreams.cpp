@@ -1,101 +1,48 @@
 #include "cli/StdStreams.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <memory>
-#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
 
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-
-#include "frame/WideText.h"
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include "cli/Options.h"
+#include "cli/StdStreamsPlatform.h"
 #include "frame/FileMessages.h"
 #include "frame/FileStream.h"
 #include "frame/Utf8Path.h"
-#include "velmor/Errors.h"
 
 namespace velmor::cli {
 
-namespace {
-
 namespace fs = std::filesystem;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+namespace detail {
 
-void SetBinary([[maybe_unused]] std::FILE* stream) {
-#ifdef _WIN32
-    _setmode(_fileno(stream), _O_BINARY);
-#endif
-}
-
-// Opens the file of the UTF-8 name path; on Windows through the wide name, so
-// that a name in any script (a temporary folder's included) is found.
-std::FILE* OpenFile(const std::string& path, const char* mode) {
-#ifdef _WIN32
-    const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-    return ::_wfopen(frame::PathFromUtf8(path).c_str(), wideMode.c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
-}
-
-#ifdef _WIN32
-// Writes text to stream when it is a console, as UTF-16 characters, so that
-// the console shows them whatever its code page. Nothing when stream is not a
-// console (a file or a pipe, which receive the UTF-8 bytes); otherwise whether
-// the console took all of it.
-std::optional<bool> WriteToConsole(std::FILE* stream, const std::string& text) {
-    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(_fileno(stream)));
-    DWORD consoleMode = 0;
-    if (handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &consoleMode)) return std::nullopt;
-    if (std::fflush(stream) != 0) return false;
-    const std::wstring wide = frame::WideFromUtf8(text);
-    for (std::size_t done = 0; done < wide.size();) {
-        DWORD put = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 16 * 1024));
-        if (!::WriteConsoleW(handle, wide.data() + done, chunk, &put, nullptr) || put == 0) return false;
-        done += put;
-    }
-    return true;
-}
-#endif
-
-// Moves everything from from to to; throws when a read or a write fails.
 void Transfer(std::FILE* from, std::FILE* to) {
     std::array<char, 64 * 1024> chunk{};
     for (;;) {
         const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), from);
-        if (got > 0 && std::fwrite(chunk.data(), 1, got, to) != got)
-            throw EWriteError(frame::kStreamWriteError);
+        if (got > 0) WriteBytes(to, chunk.data(), got);
         if (got < chunk.size()) {
             if (std::ferror(from)) throw EReadError(frame::kStreamReadError);
-            break;
+            return;
         }
     }
-    if (std::fflush(to) != 0) throw EWriteError(frame::kStreamWriteError);
 }
 
-} // namespace
+void CopyFileTo(const std::string& path, std::FILE* stream) {
+    if (!frame::FileExists(path)) return;
+    FilePtr file(OpenFile(path, "rb"));
+    if (!file) {
+        throw EFOpenError(frame::OpenFailedMessage(path, std::generic_category().message(errno)));
+    }
+    Transfer(file.get(), stream);
+}
+
+} // namespace detail
+
+EReaderGone::EReaderGone() : EWriteError(frame::kStreamWriteError) {}
 
 TempFolder::TempFolder() {
     std::error_code error;
@@ -135,190 +82,11 @@ std::string TempFolder::FilePath(const std::string& name) const {
     return frame::Utf8FromPath(path_ / frame::PathFromUtf8(name));
 }
 
-#ifdef __linux__
-
-ScratchFile::ScratchFile() {
-    std::error_code error;
-    const fs::path base = fs::temp_directory_path(error);
-    if (error) throw EFCreateError("Cannot create a temporary file. " + error.message());
-    int fd = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        // A file system without unnamed files: a named one, removed at once.
-        std::string name = (base / "velmor-rle-XXXXXX").string();
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0) ::unlink(name.c_str());
-    }
-    if (fd < 0) {
-        throw EFCreateError(
-            frame::CreateFailedMessage(base.string(), std::generic_category().message(errno)));
-    }
-    handle_ = fd;
-    path_ = "/proc/self/fd/" + std::to_string(fd);
-}
-
-ScratchFile::~ScratchFile() { ::close(static_cast<int>(handle_)); }
-
-ByteArray ScratchFile::ReadAll() const {
-    ByteArray bytes;
-    std::array<std::uint8_t, 64 * 1024> chunk{};
-    for (off_t at = 0;;) {
-        const ssize_t got = ::pread(static_cast<int>(handle_), chunk.data(), chunk.size(), at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw EReadError(frame::kStreamReadError);
-        if (got == 0) return bytes;
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-        at += got;
-    }
-}
-
-void ScratchFile::Fill(std::FILE* stream) {
-    FilePtr file(std::fopen(path_.c_str(), "wb"));
-    if (!file) throw EWriteError(frame::kStreamWriteError);
-    Transfer(stream, file.get());
-}
-
-void ScratchFile::CopyTo(std::FILE* stream) const {
-    std::array<char, 64 * 1024> chunk{};
-    for (off_t at = 0;;) {
-        const ssize_t got = ::pread(static_cast<int>(handle_), chunk.data(), chunk.size(), at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw EReadError(frame::kStreamReadError);
-        if (got == 0) break;
-        if (std::fwrite(chunk.data(), 1, static_cast<std::size_t>(got), stream) !=
-            static_cast<std::size_t>(got)) {
-            throw EWriteError(frame::kStreamWriteError);
-        }
-        at += got;
-    }
-    if (std::fflush(stream) != 0) throw EWriteError(frame::kStreamWriteError);
-}
-
-#elif defined(_WIN32)
-
-namespace {
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// Another handle on the scratch file, for reading or writing it.
-HANDLE OpenAgain(const std::string& path, DWORD access) {
-    const HANDLE h = ::CreateFileW(frame::WideFromUtf8(path).c_str(), access, kShareAll, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        if (access == GENERIC_READ) throw EReadError(frame::kStreamReadError);
-        throw EWriteError(frame::kStreamWriteError);
-    }
-    return h;
-}
-
-} // namespace
-
-ScratchFile::ScratchFile() {
-    wchar_t folder[MAX_PATH + 1] = {};
-    const DWORD n = ::GetTempPathW(MAX_PATH + 1, folder);
-    if (n == 0 || n > MAX_PATH) throw EFCreateError("Cannot create a temporary file. No temporary folder");
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring name =
-            std::wstring(folder) + L"velmor-rle-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-            std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(++counter) + L".tmp";
-        // Only the right to delete: the frame and this object open it again
-        // to read and write it.
-        const HANDLE h = ::CreateFileW(name.c_str(), DELETE, kShareAll, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            handle_ = reinterpret_cast<std::intptr_t>(h);
-            path_ = frame::Utf8FromWide(name);
-            frame::AddScratchFile(path_);
-            return;
-        }
-        if (::GetLastError() != ERROR_FILE_EXISTS) break;
-    }
-    throw EFCreateError("Cannot create a temporary file in \"" + frame::Utf8FromWide(folder) + "\"");
-}
-
-ScratchFile::~ScratchFile() {
-    frame::RemoveScratchFile(path_);
-    ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-}
-
-ByteArray ScratchFile::ReadAll() const {
-    const HANDLE h = OpenAgain(path_, GENERIC_READ);
-    ByteArray bytes;
-    std::array<std::uint8_t, 64 * 1024> chunk{};
-    for (;;) {
-        DWORD got = 0;
-        if (!::ReadFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
-            ::CloseHandle(h);
-            throw EReadError(frame::kStreamReadError);
-        }
-        if (got == 0) break;
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
-    }
-    ::CloseHandle(h);
-    return bytes;
-}
-
-void ScratchFile::CopyTo(std::FILE* stream) const {
-    const ByteArray bytes = ReadAll();
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size() || std::fflush(stream) != 0) {
-        throw EWriteError(frame::kStreamWriteError);
-    }
-}
-
-void ScratchFile::Fill(std::FILE* stream) {
-    const HANDLE h = OpenAgain(path_, GENERIC_WRITE);
-    std::array<char, 64 * 1024> chunk{};
-    for (;;) {
-        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stream);
-        DWORD put = 0;
-        if (got > 0 &&
-            (!::WriteFile(h, chunk.data(), static_cast<DWORD>(got), &put, nullptr) || put != got)) {
-            ::CloseHandle(h);
-            throw EWriteError(frame::kStreamWriteError);
-        }
-        if (got < chunk.size()) {
-            const bool failed = std::ferror(stream) != 0;
-            ::CloseHandle(h);
-            if (failed) throw EReadError(frame::kStreamReadError);
-            return;
-        }
-    }
-}
-
-#else
-
-ScratchFile::ScratchFile() : folder_(std::in_place) { path_ = folder_->FilePath("scratch"); }
-
-ScratchFile::~ScratchFile() = default;
-
-ByteArray ScratchFile::ReadAll() const {
-    if (!frame::FileExists(path_)) return {};
-    return ReadWholeFile(path_);
-}
-
-void ScratchFile::Fill(std::FILE* stream) {
-    FilePtr file(std::fopen(path_.c_str(), "wb"));
-    if (!file) throw EWriteError(frame::kStreamWriteError);
-    Transfer(stream, file.get());
-}
-
-void ScratchFile::CopyTo(std::FILE* stream) const {
-    if (stream == stdout) {
-        CopyToStandardOutput(path_);
-        return;
-    }
-    FilePtr file(std::fopen(path_.c_str(), "rb"));
-    if (!file) return;
-    Transfer(file.get(), stream);
-}
-
-#endif
-
 std::string StdStreamFiles::InputPath(const std::string& input) {
     if (input != kStdStreamName) return input;
     // Saved once, so that a command may read it more than once.
     stdinFile_.emplace();
-    SetBinary(stdin);
+    detail::SetBinary(stdin);
     stdinFile_->Fill(stdin);
     return stdinFile_->Path();
 }
@@ -331,60 +99,47 @@ std::string StdStreamFiles::OutputPath(const std::string& output) {
 
 void StdStreamFiles::CopyOutToStandardOutput() const {
     if (!stdoutFile_) return;
-    SetBinary(stdout);
+    detail::SetBinary(stdout);
     stdoutFile_->CopyTo(stdout);
 }
 
 void SpoolStandardInput(const std::string& path) {
-    SetBinary(stdin);
-    FilePtr file(OpenFile(path, "wb"));
+    detail::SetBinary(stdin);
+    detail::FilePtr file(detail::OpenFile(path, "wb"));
     if (!file) {
         throw EFCreateError(frame::CreateFailedMessage(path, std::generic_category().message(errno)));
     }
-    Transfer(stdin, file.get());
+    detail::Transfer(stdin, file.get());
     if (std::fclose(file.release()) != 0) throw EWriteError(frame::kStreamWriteError);
 }
 
 void CopyToStandardOutput(const std::string& path) {
-    if (!frame::FileExists(path)) return;
-    FilePtr file(OpenFile(path, "rb"));
-    if (!file) {
-        throw EFOpenError(frame::OpenFailedMessage(path, std::generic_category().message(errno)));
-    }
-    SetBinary(stdout);
-    Transfer(file.get(), stdout);
-}
-
-std::string WithPlatformLineEnds(const std::string& text) {
-#ifdef _WIN32
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-        out += text[i];
-    }
-    return out;
-#else
-    return text;
-#endif
-}
-
-bool PutText(std::FILE* stream, const std::string& text) {
-    const std::string out = WithPlatformLineEnds(text);
-#ifdef _WIN32
-    if (const std::optional<bool> written = WriteToConsole(stream, out)) return *written;
-#endif
-    return std::fwrite(out.data(), 1, out.size(), stream) == out.size() && std::fflush(stream) == 0;
+    detail::SetBinary(stdout);
+    detail::CopyFileTo(path, stdout);
 }
 
 void WriteText(std::FILE* stream, const std::string& text) {
-    if (!PutText(stream, text)) throw EWriteError(frame::kStreamWriteError);
+    const std::string out = WithPlatformLineEnds(text);
+    if (const std::optional<bool> written = detail::WriteToConsole(stream, out)) {
+        if (!*written) throw EWriteError(frame::kStreamWriteError);
+        return;
+    }
+    detail::WriteBytes(stream, out.data(), out.size());
+}
+
+bool PutText(std::FILE* stream, const std::string& text) {
+    try {
+        WriteText(stream, text);
+        return true;
+    } catch (const EWriteError&) {
+        return false;
+    }
 }
 
 void UseBinaryStandardStreams() {
-    SetBinary(stdin);
-    SetBinary(stdout);
-    SetBinary(stderr);
+    detail::SetBinary(stdin);
+    detail::SetBinary(stdout);
+    detail::SetBinary(stderr);
 }
 
 ByteArray ReadWholeFile(const std::string& path) {

@@ -11,8 +11,21 @@
 #include <string>
 
 #include "velmor/ByteArray.h"
+#include "velmor/Errors.h"
 
 namespace velmor::cli {
+
+// A write to a pipe whose reader has gone (velmor-rle ... - | head -c 1): the
+// tool then ends quietly with kReaderGoneExitCode, as a filter does. On POSIX
+// systems the signal SIGPIPE ends the tool before the write returns.
+class EReaderGone : public EWriteError {
+public:
+    EReaderGone();
+};
+
+// The status with which a POSIX shell reports a program ended by SIGPIPE
+// (128 + 13); on Windows the tool exits with it.
+inline constexpr int kReaderGoneExitCode = 141;
 
 // A folder of its own in the system's temporary folder (only the user may
 // enter it), removed with everything in it when the object goes.
@@ -35,8 +48,9 @@ private:
 // however it ends: on Linux an unnamed file in the temporary folder, which
 // the frame opens through /proc/self/fd; on Windows a temporary file in the
 // temporary folder, held open by a handle that deletes it on close (the
-// frame writes a file marked temporary in place); elsewhere a file in a
-// TempFolder.
+// frame writes a file marked temporary in place); on other POSIX systems a
+// file in a TempFolder. Each system's part is in StdStreams_posix.cpp or
+// StdStreams_win.cpp.
 class ScratchFile {
 public:
     // Throws EFCreateError when no file can be made.
@@ -50,7 +64,7 @@ public:
     // What the file holds; throws EReadError.
     ByteArray ReadAll() const;
     // Copies what the file holds to stream and flushes it; throws EReadError
-    // or EWriteError.
+    // or EWriteError (EReaderGone when stream's reader has gone).
     void CopyTo(std::FILE* stream) const;
     // Saves everything that stream holds into the file; throws EReadError or
     // EWriteError.
@@ -86,7 +100,8 @@ private:
 void SpoolStandardInput(const std::string& path);
 
 // Copies the file path to standard output and flushes it. A missing file
-// copies nothing. Throws EReadError or EWriteError when a transfer fails.
+// copies nothing. Throws EReadError or EWriteError (EReaderGone when the
+// reader of standard output has gone) when a transfer fails.
 void CopyToStandardOutput(const std::string& path);
 
 // Standard input, output and error carry bytes unchanged (on Windows they
@@ -104,7 +119,8 @@ std::string WithPlatformLineEnds(const std::string& text);
 // stream does not take it all.
 bool PutText(std::FILE* stream, const std::string& text);
 
-// PutText that throws EWriteError when the stream does not take it all.
+// PutText that throws EWriteError when the stream does not take it all
+// (EReaderGone when its reader has gone).
 void WriteText(std::FILE* stream, const std::string& text);
 
 // The whole content of the file path; throws EFOpenError or EReadError.

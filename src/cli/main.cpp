@@ -65,6 +65,10 @@ int Main(int argc, const char* const* argv) {
 #endif
     try {
         return Run(argc, argv);
+    } catch (const velmor::cli::EReaderGone&) {
+        // Where no signal has ended the tool already: quietly, with the
+        // status a shell shows for it.
+        return velmor::cli::kReaderGoneExitCode;
     } catch (const velmor::cli::EUsageError& e) {
         PrintError(velmor::frame::ShownErrorMessage(e.Message()));
         velmor::cli::PutText(stderr, velmor::cli::UsageText());

@@ -246,12 +246,16 @@ std::int32_t TRLE::CompressData(std::span<const std::uint8_t> input, std::span<s
 }
 
 TResultPair TRLE::DecompressData(const ByteArray& packed, ByteArray& output) {
+    return DecompressData(std::span<const std::uint8_t>(packed), std::span<std::uint8_t>(output));
+}
+
+TResultPair TRLE::DecompressData(std::span<const std::uint8_t> packed, std::span<std::uint8_t> output) {
     Buf = packed;
     Data = output;
     const auto limit = static_cast<std::int32_t>(output.size() % 65536);
     const auto end = static_cast<std::int64_t>(packed.size());
 
-    if (!SameArray(packed, output)) {
+    if (!Overlap(packed, output)) {
         UnpackAwayFromEnds(packed.data(), end, output.data(), limit, Pos, Len);
     }
 

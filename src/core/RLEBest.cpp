@@ -89,6 +89,11 @@ std::int64_t PackMapWords(const ByteArray& words, std::int32_t count, std::uint1
 // The first packet at every position is noted as its header byte; the packing
 // is then written front to back by following the notes.
 std::int32_t CompressDataBest(const ByteArray& input, ByteArray& output, std::int32_t count) {
+    return CompressDataBest(std::span<const std::uint8_t>(input), std::span<std::uint8_t>(output), count);
+}
+
+std::int32_t CompressDataBest(std::span<const std::uint8_t> input, std::span<std::uint8_t> output,
+                              std::int32_t count) {
     if (count <= 0) return 0;
     if (static_cast<std::size_t>(count) > input.size()) {
         throw std::length_error("CompressDataBest: count exceeds the input");

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "frame/BlockCodec.h"
 #include "frame/Entries.h"
 #include "frame/EntryErrors.h"
 #include "velmor/Errors.h"
-#include "velmor/MapGrid.h"
 #include "velmor/RLEBest.h"
 
 namespace velmor::frame {
@@ -52,13 +52,7 @@ void TCommandFrame::Compress(Group group) {
 
     inStream_ = std::make_unique<TFileStream>(*input, FileMode::Input);
     const std::int64_t size = inStream_->Size();
-    // Every count is 32-bit: the input, and for data also its largest packed
-    // size, which the output buffer must hold.
-    if (group == Group::Data && size > kMaxDataInputSize) throw ELimitError(kDataInputTooLargeMessage);
-    if (size > kMaxInputSize) throw ELimitError(kMapInputTooLargeMessage);
-    if (group == Group::Map && size < static_cast<std::int64_t>(kMapBytes)) {
-        throw ELimitError(kMapFileTooShortMessage);
-    }
+    CheckCompressInput(group, size);
     inLength_ = static_cast<std::int32_t>(size);
     inBuffer_.resize(static_cast<std::size_t>(inLength_));
     inStream_->ReadBuffer(inBuffer_.data(), inBuffer_.size());
@@ -69,12 +63,7 @@ void TCommandFrame::Compress(Group group) {
     if (group == Group::Map) {
         dataOutput_.reset();
         outBuffer_.resize(static_cast<std::size_t>(outSize));
-        // The codec takes the grid column by column; the bytes after the grid
-        // stay zero words.
-        ByteArray workBuffer(static_cast<std::size_t>(inLength_), 0);
-        GridToCodecOrder(inBuffer_, workBuffer);
-        packedLength_ = shortestPacking_ ? CompressMapBest(workBuffer, outBuffer_, inLength_)
-                                         : codec_->CompressMap(workBuffer, outBuffer_, inLength_);
+        packedLength_ = PackMap(*codec_, inBuffer_, outBuffer_, shortestPacking_);
     } else if (shortestPacking_) {
         dataOutput_.reset();
         outBuffer_.resize(static_cast<std::size_t>(outSize));
@@ -134,32 +123,18 @@ void TCommandFrame::Decompress(Group group) {
     inBuffer_.resize(static_cast<std::size_t>(inLength_));
     inStream_->ReadBuffer(inBuffer_.data(), inBuffer_.size());
 
-    // The output: the unpacked size fits the 16-bit half of the result pair,
-    // and a map's holds its whole grid.
-    const EntryRange sizes{group == Group::Map ? static_cast<std::int64_t>(kMapBytes) : 0, kMaxUnpackedSize};
-    if (outLength_ < 0 || outLength_ > kMaxUnpackedSize) {
-        throw EEntryRangeError(kRangeCheckError, Entry::Size, sizeText, sizes);
-    }
-    if (outLength_ < sizes.low) throw EEntryLimitError(kMapSizeTooSmallMessage, Entry::Size, sizeText, sizes);
+    CheckUnpackedSize(group, outLength_, sizeText);
     outBuffer_.resize(static_cast<std::size_t>(outLength_));
 
     codec_ = std::make_unique<TRLE>();
-    if (group == Group::Map) {
-        ByteArray workBuffer(static_cast<std::size_t>(outLength_), 0);
-        unpackResult_ = codec_->DecompressMap(inBuffer_, workBuffer);
-        // Only the grid is unpacked into the output; what follows it is zero,
-        // never bytes of an earlier command.
-        std::fill(outBuffer_.begin(), outBuffer_.end(), std::uint8_t{0});
-        CodecOrderToGrid(workBuffer, outBuffer_);
-    } else {
-        unpackResult_ = codec_->DecompressData(inBuffer_, outBuffer_);
-        // A block cut short by the end of the file or of the read window is an
-        // overrun, as for a map: the output would lack bytes.
-        if (UnpackedPart(unpackResult_) < outLength_) throw EAccessViolation(std::string(kOverrunMessage));
-    }
+    unpackResult_ = UnpackBlock(*codec_, group, inBuffer_, outBuffer_);
 
     const auto output = frontEnd_.ChooseOutputFile();
     if (output) {
+        // The input chosen as the output as well: the read window is all that
+        // the command needs from it, and it is closed so that it can be
+        // written.
+        if (inStream_->IsSameFile(*output)) inStream_.reset();
         if (!replaceExisting_ && FileExists(*output)) {
             outStream_ = std::make_unique<TFileStream>(*output, FileMode::OpenWrite);
             outStream_->SeekToEnd();

@@ -17,6 +17,9 @@ std::string CreateFailedMessage(const std::string& path, const std::string& reas
 // Said on POSIX systems when another program (or this one) holds the file
 // locked; Windows names its own description of the sharing violation.
 inline constexpr const char* kFileInUseReason = "The file is in use by another program";
+// Said when another program renamed a new file over the file while the stream
+// waited for it, again and again, or after the stream had locked it.
+inline constexpr const char* kFileReplacedReason = "Another program replaced the file meanwhile";
 inline constexpr const char* kStreamReadError = "Stream read error";
 inline constexpr const char* kStreamWriteError = "Stream write error";
 

@@ -112,11 +112,6 @@ bool IsScratchFile(const std::string& path) {
     return ScratchFiles().count(path) != 0;
 }
 
-bool FileExists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(PathFromUtf8(path), error);
-}
-
 std::string FullPath(const std::string& path) {
     std::error_code error;
     const auto absolute = std::filesystem::absolute(PathFromUtf8(path), error);

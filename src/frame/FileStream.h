@@ -4,17 +4,23 @@
 // programs and this program itself honour).
 //
 // An output changes the file only when Commit() is called: a stream closed
-// without it, as when a command fails, leaves the file as it was.
-//  - Create and Rewrite write a new copy of the file next to it (in the same
-//    folder), flush it to the disk and put it in the file's place in one step,
+// without it, as when a command fails or the process is killed, leaves the
+// file as it was.
+//  - Create and Rewrite write a new file next to the file (in the same
+//    folder), flush it to the disk and give it the file's name in one step,
 //    so that the file holds either all of its old bytes or all of its new
-//    ones. The copy takes the file's permissions (and on POSIX systems its
-//    owner); a symbolic link keeps pointing to the replaced file, while a hard
-//    link to the old file keeps the old bytes. A device, a pipe, a file that
-//    has no name any more, or a file in a folder where no copy may be made
-//    (nor given the file's owner) is written in place instead.
+//    ones, and a new file has no name before its content is whole. The copy
+//    of an existing file takes its owner, group, permissions and extended
+//    attributes (ACL included; on Windows ReplaceFileW keeps its attributes
+//    and security); where it cannot, or no new file may be made in the
+//    folder, the file is refused before anything changes, never written in
+//    place. A symbolic link keeps pointing to the replaced file, while a hard
+//    link to the old file keeps the old bytes. A device, a pipe or a file
+//    that has no name (the program's own scratch files) is written in place.
 //  - OpenWrite is for appending: a stream closed without Commit cuts the file
 //    back to the length that it had when it was opened.
+// A file that another program renamed a new file over between the open and
+// the lock is opened again, so that no update of the other program is lost.
 //
 // An input that is not a regular file (a pipe, a FIFO, a terminal, a
 // character device) is read to its end, not trusted for its size; it can only
@@ -48,7 +54,7 @@ public:
     // file ..." (Create).
     TFileStream(const std::string& path, FileMode mode);
     // Closes the stream; an output that was not committed leaves the file as
-    // it was (a file that Create made is removed again).
+    // it was (a file that Create would have made does not appear).
     ~TFileStream();
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -79,6 +85,11 @@ public:
 
     const std::string& FileName() const noexcept { return path_; }
 
+    // True when path names the regular file that this stream reads or
+    // replaces (the same device and inode, or on Windows the same volume and
+    // file index).
+    bool IsSameFile(const std::string& path) const;
+
 private:
     // The platform's read: up to count bytes, 0 at the end of the file.
     std::size_t ReadSome(std::uint8_t* data, std::size_t count);
@@ -96,11 +107,12 @@ private:
 
     std::string path_;
     FileMode mode_;
-    std::intptr_t handle_;       // what is read and written
-    std::intptr_t lockHandle_;   // Create, Rewrite: the file to replace, locked; or none
-    std::string target_;         // the file that a commit replaces (a link's target)
-    std::string tempPath_;       // the named copy, when the system has no unnamed files
-    bool createdTarget_ = false; // Create made the file: an uncommitted stream removes it
+    std::intptr_t handle_;            // what is read and written
+    std::intptr_t lockHandle_;        // Create, Rewrite: the file to replace, locked; or none
+    std::string target_;              // the file that a commit replaces (a link's target)
+    std::intptr_t folderHandle_ = -1; // POSIX: the target's folder, synced after the rename
+    std::string tempPath_;            // the named copy, when the system has no unnamed files
+    bool createdTarget_ = false;      // Create makes a new file
     bool committed_ = false;
     std::int64_t rollbackLength_ = -1; // OpenWrite: the length to cut back to
 

@@ -1,12 +1,13 @@
 // File streams on Windows: CreateFileW with the sharing modes of the uses (an
-// input others may read but not write; an exclusive output). A replaced
-// file's new content is written into a copy next to it, which ReplaceFileW
-// (or MoveFileExW, writing through) puts in its place on commit. Every failure
+// input others may read but not write; an exclusive output), on the long form
+// of every path ("\\?\" in front), so that paths of any length work. A new
+// file is written where it is, marked to be deleted when it closes until the
+// commit clears the mark; an existing file's new content is written into a
+// short-named copy next to it, marked the same way, which ReplaceFileW puts in
+// its place on commit. A killed process leaves neither behind. Every failure
 // to open names the system's own description of the error, a file held by
 // another program included.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
+#include "frame/FileReplace_win.h"
 
 #include <string>
 
@@ -40,9 +41,13 @@ bool IsReadOnlyFile(const std::wstring& path) {
            (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+[[noreturn]] void FailWith(FileMode mode, const std::string& path, const std::string& reason) {
+    if (mode == FileMode::Create) throw EFCreateError(CreateFailedMessage(path, reason));
+    throw EFOpenError(OpenFailedMessage(path, reason));
+}
+
 [[noreturn]] void Fail(FileMode mode, const std::string& path, DWORD error) {
-    if (mode == FileMode::Create) throw EFCreateError(CreateFailedMessage(path, Reason(error)));
-    throw EFOpenError(OpenFailedMessage(path, Reason(error)));
+    FailWith(mode, path, Reason(error));
 }
 
 HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -54,11 +59,12 @@ void Close(std::intptr_t& handle) noexcept {
     handle = kNoHandle;
 }
 
-// Marks an open file to go when its last handle closes.
-void DeleteOnClose(std::intptr_t handle) noexcept {
+// Marks an open file to be deleted when its last handle closes, which the
+// system does for a killed process as well, or clears the mark again.
+bool DeleteOnClose(std::intptr_t handle, bool remove) noexcept {
     FILE_DISPOSITION_INFO info{};
-    info.DeleteFile = TRUE;
-    ::SetFileInformationByHandle(Handle(handle), FileDispositionInfo, &info, sizeof info);
+    info.DeleteFile = remove ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(Handle(handle), FileDispositionInfo, &info, sizeof info) != 0;
 }
 
 std::int64_t FileSize(std::intptr_t handle) {
@@ -82,17 +88,104 @@ void Copy(std::intptr_t from, std::intptr_t to) {
     }
 }
 
-// A new copy next to the file: hidden by its leading dot, with a name of its
-// own.
+// A short name for a new copy next to the file (in the long form), whatever
+// the length of the file's own name.
 std::wstring CopyName(const std::wstring& target, unsigned attempt) {
-    const auto slash = target.find_last_of(L"\\/");
-    const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);
-    const std::wstring base = slash == std::wstring::npos ? target : target.substr(slash + 1);
-    return folder + L"\\." + base + L".velmor-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-           std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(attempt) + L".tmp";
+    static unsigned counter = 0;
+    auto hex = [](unsigned long value) {
+        std::wstring text;
+        do {
+            text.insert(text.begin(), L"0123456789abcdef"[value & 15]);
+            value >>= 4;
+        } while (value != 0);
+        return text;
+    };
+    const auto slash = target.find_last_of(L'\\');
+    return target.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + L"~velmor-" +
+           hex(::GetCurrentProcessId()) + L"-" + hex((++counter + attempt) & 0xFFFFFU) + L".tmp";
+}
+
+// A path as the messages show it: without the long form's prefix.
+std::string Shown(const std::wstring& path) {
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return Utf8FromWide(L"\\\\" + path.substr(8));
+    if (path.rfind(L"\\\\?\\", 0) == 0) return Utf8FromWide(path.substr(4));
+    return Utf8FromWide(path);
+}
+
+// Failures of ReplaceFileW that leave both files as they were and may pass
+// when a scanner lets go of a file.
+bool MayPass(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_LOCK_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
+constexpr int kReplaceAttempts = 5;
+
+DWORD RetryDelay(int attempt) { return 50U << attempt; } // 100, 200, 400, 800 ms
+
+std::wstring FullPathName(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n > full.size()) {
+        full.resize(n);
+        n = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    }
+    if (n == 0 || n > full.size()) return path;
+    full.resize(n);
+    return full;
 }
 
 } // namespace
+
+std::wstring LongPath(const std::wstring& path) {
+    const std::wstring full = FullPathName(path);
+    if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+    return full;
+}
+
+ReplaceCalls SystemReplaceCalls() {
+    ReplaceCalls calls;
+    calls.replace = [](const std::wstring& target, const std::wstring& copy) -> DWORD {
+        return ::ReplaceFileW(target.c_str(), copy.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                              nullptr)
+                   ? 0
+                   : ::GetLastError();
+    };
+    calls.move = [](const std::wstring& copy, const std::wstring& target) -> DWORD {
+        return ::MoveFileExW(copy.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                   ? 0
+                   : ::GetLastError();
+    };
+    calls.wait = [](DWORD milliseconds) { ::Sleep(milliseconds); };
+    return calls;
+}
+
+void PutCopyInPlace(const std::wstring& target, const std::wstring& copy, bool create,
+                    const std::string& shown, const ReplaceCalls& calls) {
+    const FileMode mode = create ? FileMode::Create : FileMode::Rewrite;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+        if (attempt > 0) calls.wait(RetryDelay(attempt));
+        error = calls.replace(target, copy);
+        if (error == 0) return;
+        if (!MayPass(error)) break;
+    }
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+        // The old file is gone (or has another name) and the new content is
+        // only in the copy: it must reach the file's name, or stay.
+        for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+            if (attempt > 0) calls.wait(RetryDelay(attempt));
+            error = calls.move(copy, target);
+            if (error == 0) return;
+        }
+        FailWith(mode, shown,
+                 TrimReason(Reason(error)) + ". The new content is kept in \"" + Shown(copy) + "\"");
+    }
+    ::DeleteFileW(copy.c_str());
+    Fail(mode, shown, error);
+}
 
 TFileStream::TFileStream(const std::string& path, FileMode mode)
     : path_(path), mode_(mode), handle_(kNoHandle), lockHandle_(kNoHandle) {
@@ -123,20 +216,21 @@ TFileStream::TFileStream(const std::string& path, FileMode mode)
     // either: so that the command line's scratch files, which delete
     // themselves when closed, can be opened at all.
     share |= FILE_SHARE_DELETE;
-    const std::wstring wide = WideFromUtf8(path);
+    const std::wstring wide = LongPath(WideFromUtf8(path));
     if (mode != FileMode::Input && IsReadOnlyFile(wide)) Fail(mode, path, ERROR_ACCESS_DENIED);
     const HANDLE h =
         ::CreateFileW(wide.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) Fail(mode, path, ::GetLastError());
-    createdTarget_ = mode == FileMode::Create && ::GetLastError() != ERROR_ALREADY_EXISTS;
+    const bool made = mode == FileMode::Create && ::GetLastError() != ERROR_ALREADY_EXISTS;
     handle_ = reinterpret_cast<std::intptr_t>(h);
 
-    auto fail = [&](DWORD error) {
+    auto failWith = [&](const std::string& reason) {
         DiscardOutput();
         Close(handle_);
         Close(lockHandle_);
-        Fail(mode, path, error);
+        FailWith(mode, path, reason);
     };
+    auto fail = [&](DWORD error) { failWith(Reason(error)); };
     const bool disk = ::GetFileType(h) == FILE_TYPE_DISK;
     if (mode == FileMode::Input) {
         streamed_ = !disk;
@@ -146,32 +240,34 @@ TFileStream::TFileStream(const std::string& path, FileMode mode)
         if (disk) rollbackLength_ = FileSize(handle_);
         return;
     }
-    // Create and Rewrite: a new copy next to the file, unless the file is a
-    // device, a pipe or a temporary file, which are written in place.
-    auto writeInPlace = [&] {
-        if (mode == FileMode::Create && disk && !::SetEndOfFile(h)) fail(::GetLastError());
-    };
+    if (made && disk) {
+        // A new file is written where it is, and goes again with its last
+        // handle, however the process ends, until Commit.
+        createdTarget_ = true;
+        if (!DeleteOnClose(handle_, true)) {
+            const DWORD error = ::GetLastError();
+            Close(handle_);
+            ::DeleteFileW(wide.c_str());
+            Fail(mode, path, error);
+        }
+        return;
+    }
+    // Create and Rewrite of an existing file: a new copy next to it, unless
+    // the file is a device, a pipe or a temporary file, which are written in
+    // place.
     BY_HANDLE_FILE_INFORMATION info{};
     const bool temporary = IsScratchFile(path) || (disk && ::GetFileInformationByHandle(h, &info) &&
                                                    (info.dwFileAttributes & FILE_ATTRIBUTE_TEMPORARY) != 0);
     if (!disk || temporary) {
-        writeInPlace();
+        if (mode == FileMode::Create && disk && !::SetEndOfFile(h)) fail(::GetLastError());
         return;
     }
-    std::wstring full(MAX_PATH, L'\0');
-    DWORD n = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n > full.size()) {
-        full.resize(n);
-        n = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-    }
-    if (n == 0) fail(::GetLastError());
-    full.resize(n);
-    target_ = Utf8FromWide(full);
+    target_ = Utf8FromWide(wide);
 
     HANDLE copy = INVALID_HANDLE_VALUE;
     DWORD error = 0;
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::wstring name = CopyName(full, attempt);
+        const std::wstring name = CopyName(wide, attempt);
         copy = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (copy != INVALID_HANDLE_VALUE) {
@@ -182,13 +278,21 @@ TFileStream::TFileStream(const std::string& path, FileMode mode)
         if (error != ERROR_FILE_EXISTS) break;
     }
     if (copy == INVALID_HANDLE_VALUE) {
-        // A folder that takes no new file from us: the file itself may still
-        // be written.
+        // A folder that takes no new file: the file in it might be written
+        // where it is, but a failure on the way would leave it half-written.
         if (error == ERROR_ACCESS_DENIED) {
-            writeInPlace();
-            return;
+            failWith("Its folder takes no new file (" + TrimReason(Reason(error)) +
+                     "), and the file is only ever replaced by a whole new copy; write to a file in another "
+                     "folder");
         }
         fail(error);
+    }
+    if (!DeleteOnClose(reinterpret_cast<std::intptr_t>(copy), true)) {
+        const DWORD markError = ::GetLastError();
+        ::CloseHandle(copy);
+        ::DeleteFileW(WideFromUtf8(tempPath_).c_str());
+        tempPath_.clear();
+        fail(markError);
     }
     lockHandle_ = handle_;
     handle_ = reinterpret_cast<std::intptr_t>(copy);
@@ -214,7 +318,9 @@ TFileStream::~TFileStream() {
 
 void TFileStream::DiscardOutput() noexcept {
     if (mode_ == FileMode::Input) return;
-    if (!tempPath_.empty() && handle_ != kNoHandle) DeleteOnClose(handle_);
+    // A copy and a new file go when they close: they are marked so (again,
+    // after a commit that cleared the mark and failed).
+    if ((!tempPath_.empty() || createdTarget_) && handle_ != kNoHandle) DeleteOnClose(handle_, true);
     tempPath_.clear();
     if (rollbackLength_ >= 0 && handle_ != kNoHandle) {
         // An append that did not finish: the file gets its old length back.
@@ -222,36 +328,45 @@ void TFileStream::DiscardOutput() noexcept {
         to.QuadPart = rollbackLength_;
         if (::SetFilePointerEx(Handle(handle_), to, nullptr, FILE_BEGIN)) ::SetEndOfFile(Handle(handle_));
     }
-    if (createdTarget_) {
-        const std::intptr_t made = lockHandle_ != kNoHandle ? lockHandle_ : handle_;
-        if (made != kNoHandle) DeleteOnClose(made);
-        createdTarget_ = false;
-    }
+}
+
+bool TFileStream::IsSameFile(const std::string& path) const {
+    const std::intptr_t open = lockHandle_ != kNoHandle ? lockHandle_ : handle_;
+    if (open == kNoHandle || ::GetFileType(Handle(open)) != FILE_TYPE_DISK) return false;
+    const HANDLE named = ::CreateFileW(LongPath(WideFromUtf8(path)).c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    const bool same = ::GetFileInformationByHandle(Handle(open), &a) &&
+                      ::GetFileInformationByHandle(named, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    ::CloseHandle(named);
+    return same;
 }
 
 void TFileStream::Commit() {
     if (::GetFileType(Handle(handle_)) == FILE_TYPE_DISK && !::FlushFileBuffers(Handle(handle_))) {
         throw EWriteError(kStreamWriteError);
     }
+    if (createdTarget_) {
+        // The new file stays: its mark goes.
+        if (!DeleteOnClose(handle_, false)) throw EWriteError(kStreamWriteError);
+        committed_ = true;
+        return;
+    }
     if (lockHandle_ != kNoHandle) {
-        // The file must be closed to be replaced; the copy takes its place,
-        // its attributes and its security.
+        // Both files must be closed for the copy to take the file's place, its
+        // attributes and its security; the copy stays from here on.
+        if (!DeleteOnClose(handle_, false)) throw EWriteError(kStreamWriteError);
         Close(handle_);
         Close(lockHandle_);
         const std::wstring copy = WideFromUtf8(tempPath_);
         const std::wstring target = WideFromUtf8(target_);
-        if (!::ReplaceFileW(target.c_str(), copy.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                            nullptr) &&
-            !::MoveFileExW(copy.c_str(), target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            const DWORD error = ::GetLastError();
-            ::DeleteFileW(copy.c_str());
-            tempPath_.clear();
-            if (createdTarget_) ::DeleteFileW(target.c_str());
-            createdTarget_ = false;
-            Fail(mode_ == FileMode::Create ? FileMode::Create : FileMode::OpenWrite, path_, error);
-        }
         tempPath_.clear();
+        PutCopyInPlace(target, copy, mode_ == FileMode::Create, path_, SystemReplaceCalls());
         // The new file stays closed to other writers until the stream goes, as
         // the old one was. The bytes are in place whatever happens here: a
         // file that cannot be opened again only goes without that guard.
@@ -320,6 +435,15 @@ void TFileStream::WriteBuffer(const std::uint8_t* data, std::size_t count) {
         data += put;
         count -= put;
     }
+}
+
+} // namespace velmor::frame
+
+namespace velmor::frame {
+
+bool FileExists(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(LongPath(WideFromUtf8(path)).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 } // namespace velmor::frame

@@ -1,14 +1,20 @@
 #include "KeyboardLayout.h"
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 namespace velmor::win32 {
 
-void LoadUsKeyboardLayout() noexcept {
-    // The result is not examined: without the layout the program starts with
-    // whatever layout is active.
-    LoadKeyboardLayoutA("00000409", KLF_ACTIVATE);
+UsKeyboardLayout::UsKeyboardLayout() noexcept : us_(LoadKeyboardLayoutW(L"00000409", 0)) {}
+
+void UsKeyboardLayout::WindowActivated() noexcept {
+    if (us_ == nullptr) return;
+    const HKL current = GetKeyboardLayout(0);
+    if (current == us_) return;
+    if (ActivateKeyboardLayout(us_, 0) != nullptr) previous_ = current;
+}
+
+void UsKeyboardLayout::WindowDeactivated() noexcept {
+    if (previous_ == nullptr) return;
+    if (GetKeyboardLayout(0) == us_) ActivateKeyboardLayout(previous_, 0);
+    previous_ = nullptr;
 }
 
 } // namespace velmor::win32

@@ -182,7 +182,7 @@ void TForm1::Button1Click(HWND Sender) {
     Commands().Compress(Sender == Button1 ? frame::Group::Map : frame::Group::Data);
 }
 
-void TForm1::FormCreate() { LoadUsKeyboardLayout(); }
+void TForm1::FormCreate() { keyboardLayout_.emplace(); }
 
 bool TForm1::IsButton(HWND control) const noexcept {
     return control != nullptr &&
@@ -252,6 +252,13 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) == WA_INACTIVE) {
             HWND focus = GetFocus();
             if (focus != nullptr && IsChild(handle_, focus)) lastFocus_ = focus;
+            if (keyboardLayout_) keyboardLayout_->WindowDeactivated();
+        } else {
+            // The layout switches once the window holds the focus, which the
+            // default handling gives it.
+            const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+            if (keyboardLayout_) keyboardLayout_->WindowActivated();
+            return result;
         }
         break;
     case WM_SETFOCUS:

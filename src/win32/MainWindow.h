@@ -6,6 +6,9 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <optional>
+
+#include "KeyboardLayout.h"
 #include "frame/CommandFrame.h"
 
 namespace velmor::win32 {
@@ -76,7 +79,8 @@ public:
     // Compress, run by both "Compress" buttons: the map group for Button1,
     // the data group otherwise. Failures propagate.
     void Button1Click(HWND Sender);
-    // Runs once all controls exist: switches to the US English layout.
+    // Runs once all controls exist: loads the US English layout, which the
+    // window switches to whenever it is active (see UsKeyboardLayout).
     void FormCreate();
 
 private:
@@ -95,6 +99,7 @@ private:
     HWND lastFocus_ = nullptr;
     bool destroying_ = false;
     frame::TCommandFrame* commands_ = nullptr;
+    std::optional<UsKeyboardLayout> keyboardLayout_;
 };
 
 // Runs the message loop of the program until the window is closed; returns

@@ -10,13 +10,16 @@ namespace velmor::win32 {
 
 namespace {
 
-// Opens the clipboard for owner and closes it again on every way out, a
-// failure included. Opened for no window, EmptyClipboard would leave the
-// clipboard without an owner and SetClipboardData would fail.
+// Opens the clipboard for owner, asking again as retry says while another
+// program holds it, and closes it again on every way out, a failure included. Opened for no window,
+// EmptyClipboard would leave the clipboard without an owner and SetClipboardData would fail.
 class OpenedClipboard {
 public:
-    explicit OpenedClipboard(HWND owner) {
-        if (!OpenClipboard(owner)) throw Exception("Cannot open clipboard");
+    OpenedClipboard(HWND owner, ClipboardRetry retry) {
+        for (int attempt = 1; !OpenClipboard(owner); ++attempt) {
+            if (attempt >= retry.attempts) throw Exception("Cannot open clipboard");
+            Sleep(retry.pauseMilliseconds);
+        }
     }
     ~OpenedClipboard() { CloseClipboard(); }
     OpenedClipboard(const OpenedClipboard&) = delete;
@@ -44,14 +47,10 @@ void PutBlock(UINT format, const void* data, std::size_t size) {
 
 } // namespace
 
-void ClearClipboard(HWND owner) {
-    const OpenedClipboard clipboard(owner);
-    EmptyClipboard();
-}
-
-void PutReportOnClipboard(const frame::Report& report, HWND owner) {
-    const OpenedClipboard clipboard(owner);
-    EmptyClipboard();
+void PutReportOnClipboard(const frame::Report& report, HWND owner, ClipboardRetry retry) {
+    const OpenedClipboard clipboard(owner, retry);
+    // Whatever was on the clipboard goes, and the clipboard becomes owner's.
+    if (!EmptyClipboard()) throw Exception("Cannot set clipboard data");
 
     std::string text = report.cp1251;
     text.push_back('\0');

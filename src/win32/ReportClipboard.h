@@ -8,15 +8,22 @@
 
 namespace velmor::win32 {
 
-// Empties the clipboard on behalf of owner. Throws Exception "Cannot open
-// clipboard" when another program holds the clipboard.
-void ClearClipboard(HWND owner);
+// How often, and how far apart, the clipboard is asked for while another
+// program holds it: clipboard watchers (clipboard history, remote desktop,
+// virtual machine tools) open it for a moment after every change.
+struct ClipboardRetry {
+    int attempts;
+    DWORD pauseMilliseconds;
+};
+inline constexpr ClipboardRetry kClipboardRetry{5, 30};
 
-// Puts the report on the clipboard and nothing else: its Windows-1251 bytes
-// with a closing zero as CF_TEXT and its locale tag (1049) as CF_LOCALE, so
-// that Windows converts the text for Unicode readers through the Russian code
-// page. Throws Exception "Cannot open clipboard" when another program holds
-// the clipboard, "Out of memory" when no block can be had for the data.
-void PutReportOnClipboard(const frame::Report& report, HWND owner);
+// Empties the clipboard and puts the report on it, in one opening, on behalf
+// of owner: its Windows-1251 bytes with a closing zero as CF_TEXT and its
+// locale tag (1049) as CF_LOCALE, so that Windows converts the text for
+// Unicode readers through the Russian code page. Throws Exception "Cannot
+// open clipboard" when another program holds the clipboard through every
+// attempt of retry, "Cannot set clipboard data" when the clipboard refuses a
+// format, "Out of memory" when no block can be had for the data.
+void PutReportOnClipboard(const frame::Report& report, HWND owner, ClipboardRetry retry = kClipboardRetry);
 
 } // namespace velmor::win32

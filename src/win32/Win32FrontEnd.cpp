@@ -2,6 +2,8 @@
 
 #include <commdlg.h>
 
+#include <utility>
+
 #include "ReportClipboard.h"
 #include "frame/WideText.h"
 #include "velmor/Errors.h"
@@ -55,14 +57,26 @@ std::string Win32FrontEnd::OffsetText() { return EntryText(offsetEntry_); }
 
 std::string Win32FrontEnd::SizeText() { return EntryText(sizeEntry_); }
 
-void Win32FrontEnd::ClearClipboard() { win32::ClearClipboard(window_); }
+void Win32FrontEnd::ClearClipboard() {
+    // CopyToClipboard empties and fills the clipboard in one opening: between
+    // two openings a clipboard watcher would often take it.
+    clipboardFailure_ = nullptr;
+}
 
-void Win32FrontEnd::CopyToClipboard(const frame::Report& report) { PutReportOnClipboard(report, window_); }
+void Win32FrontEnd::CopyToClipboard(const frame::Report& report) {
+    try {
+        PutReportOnClipboard(report, window_);
+    } catch (const Exception&) {
+        // Told after the report, which must not be lost behind it.
+        clipboardFailure_ = std::current_exception();
+    }
+}
 
 void Win32FrontEnd::ShowReport(const frame::Report& report) {
     // The report's two lines, joined by CR LF as a message box breaks them.
     const std::wstring text = frame::WideFromUtf8(report.text);
     MessageBoxW(window_, text.c_str(), L"Information", MB_OK | MB_ICONINFORMATION);
+    if (clipboardFailure_) std::rethrow_exception(std::exchange(clipboardFailure_, nullptr));
 }
 
 } // namespace velmor::win32

@@ -5,6 +5,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ public:
     std::optional<std::string> ChooseOutputFile() override;
     std::string OffsetText() override;
     std::string SizeText() override;
+    // The clipboard is emptied and filled in one opening by CopyToClipboard;
+    // when that fails, ShowReport shows the report and then throws the
+    // clipboard's failure, so that the error box follows the report.
     void ClearClipboard() override;
     void CopyToClipboard(const frame::Report& report) override;
     void ShowReport(const frame::Report& report) override;
@@ -60,6 +64,8 @@ private:
     HWND sizeEntry_;
     FileDialog openDialog1_;
     FileDialog saveDialog1_;
+    // The clipboard's failure in this command, shown after the report.
+    std::exception_ptr clipboardFailure_;
 };
 
 } // namespace velmor::win32

@@ -43,6 +43,11 @@ struct ToolRun {
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdinFile = "",
                 const Environment& environment = {});
 
+// Runs velmor-rle with args with its standard output into a pipe, of which
+// the test reads one byte and then closes its end, as "velmor-rle ARGS | head
+// -c 1" does. out holds that byte; standard input is empty.
+ToolRun RunToolIntoClosedPipe(const std::vector<std::string>& args);
+
 // What the tool prints for a failure: "velmor-rle: ", the message with the
 // error box's full stop (added when the message's last character sorts after
 // "."), and kLineEnd.

@@ -74,24 +74,15 @@ HANDLE InheritedFile(const std::wstring& path, DWORD access, DWORD disposition) 
     return file;
 }
 
-} // namespace
-
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdinFile,
-                const Environment& environment) {
-    TempDir dir;
-    const std::string outFile = dir.File("stdout");
-    const std::string errFile = dir.File("stderr");
-
+// Starts the tool with args and the given standard streams, which it
+// inherits; returns its process handle.
+HANDLE StartTool(const std::vector<std::string>& args, const std::wstring& environmentBlock, HANDLE in,
+                 HANDLE out, HANDLE err) {
     const std::wstring program = Wide(VELMOR_RLE_PATH);
     std::wstring commandLine = Quoted(program);
     for (const std::string& arg : args)
         commandLine += L" " + Quoted(Wide(arg));
-    std::wstring block = EnvironmentBlock(environment);
-
-    const HANDLE in =
-        InheritedFile(stdinFile.empty() ? L"NUL" : Wide(stdinFile), GENERIC_READ, OPEN_EXISTING);
-    const HANDLE out = InheritedFile(Wide(outFile), GENERIC_WRITE, CREATE_ALWAYS);
-    const HANDLE err = InheritedFile(Wide(errFile), GENERIC_WRITE, CREATE_ALWAYS);
+    std::wstring block = environmentBlock;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -105,19 +96,72 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdinFi
     const BOOL started = ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                           CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(),
                                           folder.c_str(), &startup, &process);
+    if (!started) return nullptr;
+    ::CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+// The exit code of process once it has ended; closes its handle.
+int WaitFor(HANDLE process) {
+    ::WaitForSingleObject(process, INFINITE);
+    DWORD exitCode = 0;
+    ::GetExitCodeProcess(process, &exitCode);
+    ::CloseHandle(process);
+    return static_cast<int>(exitCode);
+}
+
+} // namespace
+
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdinFile,
+                const Environment& environment) {
+    TempDir dir;
+    const std::string outFile = dir.File("stdout");
+    const std::string errFile = dir.File("stderr");
+
+    const HANDLE in =
+        InheritedFile(stdinFile.empty() ? L"NUL" : Wide(stdinFile), GENERIC_READ, OPEN_EXISTING);
+    const HANDLE out = InheritedFile(Wide(outFile), GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE err = InheritedFile(Wide(errFile), GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE process = StartTool(args, EnvironmentBlock(environment), in, out, err);
     ::CloseHandle(in);
     ::CloseHandle(out);
     ::CloseHandle(err);
-    if (!started) throw std::runtime_error("cannot start " + std::string(VELMOR_RLE_PATH));
+    if (process == nullptr) throw std::runtime_error("cannot start " + std::string(VELMOR_RLE_PATH));
 
-    ::WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exitCode = 0;
-    ::GetExitCodeProcess(process.hProcess, &exitCode);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
     ToolRun run;
-    run.exitCode = static_cast<int>(exitCode);
+    run.exitCode = WaitFor(process);
     run.out = ReadText(outFile);
+    run.err = ReadText(errFile);
+    return run;
+}
+
+ToolRun RunToolIntoClosedPipe(const std::vector<std::string>& args) {
+    TempDir dir;
+    const std::string errFile = dir.File("stderr");
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0)) throw std::runtime_error("CreatePipe failed");
+    // Only the write end goes to the tool.
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+
+    const HANDLE in = InheritedFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    const HANDLE err = InheritedFile(Wide(errFile), GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE process = StartTool(args, EnvironmentBlock({}), in, writeEnd, err);
+    ::CloseHandle(in);
+    ::CloseHandle(writeEnd);
+    ::CloseHandle(err);
+    if (process == nullptr) {
+        ::CloseHandle(readEnd);
+        throw std::runtime_error("cannot start " + std::string(VELMOR_RLE_PATH));
+    }
+
+    ToolRun run;
+    char first = 0;
+    DWORD got = 0;
+    if (::ReadFile(readEnd, &first, 1, &got, nullptr) && got == 1) run.out.assign(1, first);
+    ::CloseHandle(readEnd);
+    run.exitCode = WaitFor(process);
     run.err = ReadText(errFile);
     return run;
 }

@@ -64,6 +64,15 @@ TEST_F(Tool, VersionAndHelpGoToStandardOutput) {
          {"or:  velmor-rle decompress", "or:  velmor-rle help [COMMAND]", "--offset=-$10"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
+    // How to give "$" from the system's own shells: cmd.exe would pass single
+    // quotes along with it.
+#ifdef _WIN32
+    const std::string dollarAdvice =
+        "In cmd.exe \"$\" needs no quotes (--offset $1F0); in PowerShell quote it: '$1F0'." + kLineEnd;
+#else
+    const std::string dollarAdvice = "Quote \"$\" from the shell: '$1F0'." + kLineEnd;
+#endif
+    EXPECT_NE(help.out.find(dollarAdvice), std::string::npos) << help.out;
     // "help" gives the same text; "help COMMAND" and "COMMAND --help" the command's own.
     EXPECT_EQ(RunTool({"help"}).out, help.out);
     for (const char* command : {"compress", "decompress", "help"}) {
@@ -142,17 +151,18 @@ TEST_F(Tool, FileFailuresShowTheWindowsMessageAndExitWith1) {
     EXPECT_EQ(folder.err,
               ToolErrorLine("Cannot create file \"" + FullPath(noFolder) + "\". " + NoSuchFolderText()));
 
-    // The input is still open (closed to writing) when the output is opened.
+    // The input chosen as the output as well: its block is read before the
+    // file is written.
     const Bytes before = ReadFile(blockFile);
     const ToolRun ownInput = RunTool(Args(unpackBlock, {blockFile, blockFile}));
-    EXPECT_EQ(ownInput.exitCode, 1);
-    EXPECT_EQ(ownInput.err,
-              ToolErrorLine("Cannot create file \"" + FullPath(blockFile) + "\". " + InUseText()));
+    EXPECT_EQ(ownInput.exitCode, 0) << ownInput.err;
+    EXPECT_EQ(ReadFile(blockFile), unpacked);
+    WriteFile(blockFile, before);
     const ToolRun ownInputAppend = RunTool(Args(unpackBlock, {"--append", blockFile, blockFile}));
-    EXPECT_EQ(ownInputAppend.exitCode, 1);
-    EXPECT_EQ(ownInputAppend.err,
-              ToolErrorLine("Cannot open file \"" + FullPath(blockFile) + "\". " + InUseText()));
-    EXPECT_EQ(ReadFile(blockFile), before);
+    EXPECT_EQ(ownInputAppend.exitCode, 0) << ownInputAppend.err;
+    Bytes appended = before;
+    appended.insert(appended.end(), unpacked.begin(), unpacked.end());
+    EXPECT_EQ(ReadFile(blockFile), appended);
 }
 
 TEST_F(Tool, EntriesJoinedWithEqualsSignTakeEverySyntax) {
@@ -290,6 +300,41 @@ TEST_F(Tool, StandardStreamsWorkWithATemporaryFolderNamedInAnyScript) {
     EXPECT_EQ(unpack.err, ReportText(static_cast<int>(pack.out.size()), "000000", last) + kLineEnd);
     // The tool's folders in it are gone again.
     EXPECT_TRUE(fs::is_empty(PathFromUtf8(temp)));
+}
+
+// A reader that stops early (velmor-rle ... | head -c 1) ends the tool quietly
+// with the status that a POSIX shell shows for a program ended by SIGPIPE:
+// the signal on POSIX systems, the same exit code on Windows. Each case
+// prints more than a pipe holds.
+TEST_F(Tool, AReaderThatStopsEarlyEndsTheToolQuietly) {
+    std::mt19937 random(11);
+    Bytes noise(3'000'000);
+    for (std::uint8_t& byte : noise)
+        byte = static_cast<std::uint8_t>(random());
+    WriteFile(dir.File("noise.bin"), noise);
+    // Every offset of zeros is a one-byte literal packet; a scan of them prints
+    // one report per offset.
+    WriteFile(dir.File("zeros.bin"), Bytes(2000, 0));
+    std::vector<std::string> scan{"decompress", "--size", "1"};
+    for (int offset = 0; offset < 1000; ++offset)
+        scan.push_back("--offset=" + std::to_string(offset));
+    scan.push_back(dir.File("zeros.bin"));
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"PackedBytes", {"compress", dir.File("noise.bin"), "-"}},
+        {"ReportsOfAScan", scan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = RunToolIntoClosedPipe(c.args);
+        EXPECT_EQ(run.out.size(), 1U);
+        EXPECT_EQ(run.exitCode, 128 + 13);
+        EXPECT_TRUE(run.err.empty()) << run.err.substr(0, 200);
+    }
 }
 
 TEST_F(Tool, PipedRoundTripKeepsEveryByte) {

@@ -1,13 +1,16 @@
 // velmor-rle when things go wrong around it: a disk that fills, a process
 // killed while it writes, inputs that are pipes or FIFOs, a reader that stops
-// early. Whatever happens, a file holds its old bytes or all of its new ones,
+// early, a second user, two runs on one file, a file system without unnamed
+// files. Whatever happens, a file holds its old bytes or all of its new ones,
 // and nothing of the tool's is left in the folder or in $TMPDIR.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,7 +55,11 @@ struct Launch {
     std::string stdoutFile = "/dev/null"; // otherwise into this file
     std::string stderrFile = "/dev/null"; // standard error
     rlim_t fileSizeLimit = RLIM_INFINITY; // a disk that takes no more than this per file
+    std::vector<std::string> shim;        // the fault shim's variables, NAME=VALUE; none: no shim
+    bool asNobody = false;                // run as the user "nobody" (the tests run as root)
 };
+
+constexpr uid_t kNobody = 65534;
 
 class Running {
 public:
@@ -61,7 +68,19 @@ public:
         argText.insert(argText.end(), launch.args.begin(), launch.args.end());
         std::vector<std::string> envText{"TMPDIR=" + launch.tmpdir};
         for (char** e = environ; *e != nullptr; ++e)
-            if (std::string(*e).rfind("TMPDIR=", 0) != 0) envText.emplace_back(*e);
+            if (std::string(*e).rfind("TMPDIR=", 0) != 0 &&
+                (launch.shim.empty() || std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0)) {
+                envText.emplace_back(*e);
+            }
+        if (!launch.shim.empty()) {
+            // The sanitizers' runtime does not come first once the shim is
+            // preloaded; that is fine for these runs.
+            envText.emplace_back("LD_PRELOAD=" VELMOR_FAULT_SHIM);
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            envText.emplace_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                 ":verify_asan_link_order=0");
+            envText.insert(envText.end(), launch.shim.begin(), launch.shim.end());
+        }
         std::vector<char*> argv;
         std::vector<char*> envp;
         for (auto& a : argText)
@@ -95,6 +114,11 @@ public:
             ::dup2(stderrFd, 2);
             for (const int fd : {in[0], in[1], out[0], out[1]})
                 if (fd > 2) ::close(fd);
+            if (launch.asNobody &&
+                (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                 ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+                ::_exit(126);
+            }
             ::execve(VELMOR_RLE_PATH, argv.data(), envp.data());
             ::_exit(127);
         }
@@ -342,6 +366,321 @@ TEST_F(Faults, AReaderThatStopsEarlyEndsTheToolQuietly) {
     EXPECT_EQ(Err(), "");
     EXPECT_TRUE(fs::is_empty(tmp.Path()));
     EXPECT_EQ(Files(), std::vector<std::string>{"in.bin"});
+}
+
+// A folder of its own for a case, made by the test (root) and handed to a
+// user and mode.
+fs::path Folder(const fs::path& parent, const std::string& name, uid_t owner, mode_t mode) {
+    const fs::path folder = parent / name;
+    fs::create_directory(folder);
+    EXPECT_EQ(::chown(folder.c_str(), owner, owner), 0);
+    EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
+    return folder;
+}
+
+// The cases of a second user are played by root, which hands files to other
+// users and runs the tool as "nobody".
+#define REQUIRE_ROOT()                                                                                       \
+    if (::geteuid() != 0) GTEST_SKIP() << "plays a second user: run the tests as root (as CI does)"
+
+void Own(const fs::path& file, uid_t user, gid_t group, mode_t mode) {
+    EXPECT_EQ(::chown(file.c_str(), user, group), 0);
+    EXPECT_EQ(::chmod(file.c_str(), mode), 0);
+}
+
+TEST_F(Faults, AFileThatCannotBeReplacedByAWholeCopyIsRefusedAndKeepsItsBytes) {
+    REQUIRE_ROOT();
+    // Readable by everyone; packs to more than the limit below.
+    WriteFile(dir.File("in.bin"), RandomBytes(200'000, 8));
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    WriteFile(dir.File("one.bin"), {'N'});
+    ASSERT_EQ(::chmod(tmp.Path().c_str(), 01777), 0); // for --into's scratch file
+    const Bytes old = RandomBytes(10'000, 9);
+    constexpr uid_t kColleague = 4242;
+    const std::string onlyWhole = ", and the file is only ever replaced by a whole new copy; ";
+
+    struct Case {
+        const char* name;
+        mode_t folderMode; // of a folder that root owns
+        uid_t user;        // the file's owner and group
+        gid_t group;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"one's own file in a folder one cannot write", 0755, kNobody, kNobody,
+         "Its folder takes no new file (Permission denied)" + onlyWhole +
+             "make the folder writable, or write to a file in another folder"},
+        {"a colleague's file", 0777, kColleague, kColleague,
+         "A new copy cannot be given the file's owner 4242 and group 4242 (Operation not permitted)" +
+             onlyWhole + "ask its owner to write it, or write to a file of your own"},
+        {"a group one is not in", 0777, kNobody, kColleague,
+         "A new copy cannot be given the file's owner \"nobody\" and group 4242 (Operation not permitted)" +
+             onlyWhole + "ask its owner to write it, or write to a file of your own"},
+        {"an attribute that only root may set", 0777, kNobody, kNobody,
+         "A new copy cannot be given the file's extended attribute \"security.capability\" (Operation not "
+         "permitted)" +
+             onlyWhole + "write to a file of your own"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = Folder(dir.Path(), "case" + std::to_string(n++), 0, c.folderMode);
+        const std::string out = (folder / "out.bin").string();
+        WriteFile(out, old);
+        Own(out, c.user, c.group, 0666);
+        if (c.reason.find("security.capability") != std::string::npos) {
+            // A file capability (CAP_NET_RAW permitted), as setcap(8) sets it.
+            const std::uint8_t capability[20] = {0, 0, 0, 2, 0, 0x20};
+            ASSERT_EQ(::setxattr(out.c_str(), "security.capability", capability, sizeof capability, 0), 0);
+        }
+        for (const auto& args : {std::vector<std::string>{"compress", dir.File("in.bin"), out},
+                                 std::vector<std::string>{"compress", dir.File("one.bin"), "--into", out,
+                                                          "--offset", "0", "--size", "1", "--force"}}) {
+            Launch launch = Tool(args);
+            launch.asNobody = true;
+            launch.fileSizeLimit = 51'200;
+            EXPECT_EQ(Run(launch), 1);
+            EXPECT_EQ(Err(), "velmor-rle: Cannot " + std::string(args.size() == 3 ? "create" : "open") +
+                                 " file \"" + out + "\". " + c.reason + ".\n");
+            EXPECT_EQ(ReadFile(out), old);
+            EXPECT_EQ(Names(folder), std::vector<std::string>{"out.bin"});
+        }
+    }
+}
+
+// A run of the tool held between opening a file and locking it, as a slow
+// or busy machine may hold it.
+class HeldRun {
+public:
+    HeldRun(Launch launch, const std::string& marker) : marker_(marker) {
+        launch.shim = {"VELMOR_SHIM_PAUSE_LOCK=" + marker};
+        tool_.emplace(launch);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(fs::exists(marker)) << "the run never reached its lock";
+    }
+    // Lets the run take its lock and go on to its end; its exit status.
+    int Release() {
+        fs::remove(marker_);
+        return tool_->Wait();
+    }
+
+private:
+    std::string marker_;
+    std::optional<Running> tool_;
+};
+
+TEST_F(Faults, TwoRunsOnOneFileLoseNoUpdate) {
+    WriteFile(dir.File("a.bin"), {'A'});
+    WriteFile(dir.File("b.bin"), {'B'});
+    const std::string level = dir.File("level.bin");
+    const std::string marker = tmp.File("held");
+    auto into = [&](const std::string& input, const std::string& offset) {
+        return Tool({"compress", input, "--into", level, "--offset", offset, "--size", "1", "--force"});
+    };
+
+    // Two --into runs at different offsets: the one held at its lock finds
+    // the other's new file in place of the one it opened, and writes into
+    // that.
+    WriteFile(level, Repeat('.', 200));
+    {
+        HeldRun held(into(dir.File("a.bin"), "5"), marker);
+        EXPECT_EQ(Run(into(dir.File("b.bin"), "100")), 0) << Err();
+        EXPECT_EQ(held.Release(), 0);
+    }
+    Bytes expected = Repeat('.', 200);
+    expected[5] = 0;
+    expected[6] = 'A';
+    expected[100] = 0;
+    expected[101] = 'B';
+    EXPECT_EQ(ReadFile(level), expected);
+
+    // An append held at its lock while a compress replaces the file: the
+    // bytes go after the new content.
+    const std::string out = dir.File("out.bin");
+    WriteFile(out, Repeat('o', 50));
+    WriteFile(dir.File("block.pak"), {0x01, 'z', 'z'});
+    {
+        HeldRun held(Tool({"decompress", "--append", "--quiet", "--size", "2", dir.File("block.pak"), out}),
+                     marker);
+        EXPECT_EQ(Run(Tool({"compress", dir.File("b.bin"), out})), 0) << Err();
+        EXPECT_EQ(held.Release(), 0);
+    }
+    EXPECT_EQ(ReadFile(out), (Bytes{0, 'B', 'z', 'z'}));
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+}
+
+std::vector<std::string> CopiesIn(const fs::path& folder) {
+    std::vector<std::string> copies;
+    for (const std::string& name : Names(folder))
+        if (name.find(".velmor-") != std::string::npos) copies.push_back(name);
+    return copies;
+}
+
+TEST_F(Faults, ANewOutputHasNoNameUntilItIsWhole) {
+    WriteFile(dir.File("in.bin"), RandomBytes(8'000'000, 10));
+    for (const bool unnamedFiles : {true, false}) {
+        SCOPED_TRACE(unnamedFiles ? "unnamed copies" : "named copies");
+        const auto before = Files();
+        Launch launch = Tool({"compress", dir.File("in.bin"), dir.File("new.bin")});
+        if (!unnamedFiles) launch.shim = {"VELMOR_SHIM_NO_TMPFILE=1"};
+        Running tool(launch);
+        ASSERT_TRUE(WaitForCopyIn(tool.Pid(), dir.Path()));
+        tool.Kill();
+        EXPECT_EQ(tool.Wait(), 128 + SIGKILL);
+        EXPECT_FALSE(fs::exists(dir.File("new.bin")));
+        auto after = Files();
+        if (!unnamedFiles) {
+            // The copy of a killed run, which the next run removes (below).
+            ASSERT_EQ(CopiesIn(dir.Path()).size(), 1U);
+            after.erase(std::find(after.begin(), after.end(), CopiesIn(dir.Path()).front()));
+        }
+        EXPECT_EQ(after, before);
+    }
+}
+
+TEST_F(Faults, WithoutUnnamedFilesTheNextRunRemovesTheCopiesOfKilledRuns) {
+    REQUIRE_ROOT();
+    WriteFile(dir.File("in.bin"), RandomBytes(8'000'000, 11));
+    WriteFile(dir.File("small.bin"), Repeat('s', 300));
+    const std::string out = dir.File("out.bin");
+    WriteFile(out, Repeat('o', 1000));
+    Launch launch = Tool({"compress", dir.File("in.bin"), out});
+    launch.shim = {"VELMOR_SHIM_NO_TMPFILE=1"};
+    pid_t killed = 0;
+    {
+        Running tool(launch);
+        killed = tool.Pid();
+        ASSERT_TRUE(WaitForCopyIn(tool.Pid(), dir.Path()));
+        tool.Kill();
+        tool.Wait();
+    }
+    ASSERT_EQ(CopiesIn(dir.Path()).size(), 1U);
+    const std::string left = CopiesIn(dir.Path()).front();
+    EXPECT_EQ(left.rfind(".out.bin.velmor-" + std::to_string(killed) + "-", 0), 0U) << left;
+    EXPECT_EQ(ReadFile(out), Repeat('o', 1000));
+
+    // Not the tool's to remove: a copy of a process that still runs (this
+    // test), one of another user, and one of another file.
+    const std::string running = ".out.bin.velmor-" + std::to_string(::getpid()) + "-1";
+    const std::string foreign = ".out.bin.velmor-" + std::to_string(killed) + "-999";
+    const std::string other = ".other.bin.velmor-" + std::to_string(killed) + "-1";
+    for (const std::string& name : {running, foreign, other})
+        WriteFile(dir.File(name), {1});
+    Own(dir.File(foreign), 4242, 4242, 0644);
+
+    launch.args = {"compress", dir.File("small.bin"), out};
+    EXPECT_EQ(Run(launch), 0) << Err();
+    EXPECT_EQ(ReadFile(out), Packed(dir.File("small.bin")));
+    auto copies = CopiesIn(dir.Path());
+    std::vector<std::string> kept{foreign, other, running};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(copies, kept);
+}
+
+TEST_F(Faults, AFolderThatCannotBeReadStillTakesTheNewFile) {
+    REQUIRE_ROOT();
+    WriteFile(dir.File("in.bin"), Repeat('x', 5000));
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const Bytes packed = Packed(dir.File("in.bin"));
+    const Bytes old = Repeat('o', 100);
+
+    // A folder that its user may write and enter, but not list.
+    const fs::path dropBox = Folder(dir.Path(), "drop", kNobody, 0300);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "replaced" : "new");
+        const std::string out = (dropBox / "out.bin").string();
+        if (existing) {
+            WriteFile(out, old);
+            Own(out, kNobody, kNobody, 0644);
+        }
+        Launch launch = Tool({"compress", dir.File("in.bin"), out});
+        launch.asNobody = true;
+        EXPECT_EQ(Run(launch), 0);
+        EXPECT_EQ(Err(), "");
+        EXPECT_EQ(ReadFile(out), packed);
+    }
+}
+
+TEST_F(Faults, AFolderThatIsNotSyncedIsHarmlessAndAFailedSyncIsToldRight) {
+    WriteFile(dir.File("in.bin"), Repeat('x', 5000));
+    const Bytes packed = Packed(dir.File("in.bin"));
+    const Bytes old = Repeat('o', 100);
+    const std::string out = dir.File("out.bin");
+    struct Case {
+        const char* name;
+        std::string shim;
+        int status;
+        std::string message;
+        bool changed;
+    };
+    const std::vector<Case> cases = {
+        {"folders are not synced", "VELMOR_SHIM_FOLDER_FSYNC=" + std::to_string(EINVAL), 0, "", true},
+        {"the file's sync fails", "VELMOR_SHIM_FILE_FSYNC=" + std::to_string(EIO), 1,
+         "velmor-rle: Stream write error.\n", false},
+        {"the folder's sync fails", "VELMOR_SHIM_FOLDER_FSYNC=" + std::to_string(EIO), 1,
+         "velmor-rle: The file \"" + out +
+             "\" holds its new content, but its folder could not be written to the disk. Input/output "
+             "error.\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(out, old);
+        Launch launch = Tool({"compress", dir.File("in.bin"), out});
+        launch.shim = {c.shim};
+        EXPECT_EQ(Run(launch), c.status);
+        EXPECT_EQ(Err(), c.message);
+        EXPECT_EQ(ReadFile(out), c.changed ? packed : old);
+        EXPECT_TRUE(CopiesIn(dir.Path()).empty());
+    }
+}
+
+TEST_F(Faults, NamesAtTheLengthLimitAreWritten) {
+    WriteFile(dir.File("in.bin"), Repeat('x', 3000));
+    const Bytes packed = Packed(dir.File("in.bin"));
+    std::string cyrillic;
+    for (int i = 0; i < 127; ++i)
+        cyrillic += "Ж"; // 254 bytes
+    for (const std::string& name : {std::string(255, 'n'), cyrillic}) {
+        for (const bool unnamedFiles : {true, false}) {
+            SCOPED_TRACE(std::to_string(name.size()) + (unnamedFiles ? " bytes, unnamed" : " bytes, named"));
+            const std::string out = dir.File(name);
+            Launch launch = Tool({"compress", dir.File("in.bin"), out});
+            if (!unnamedFiles) launch.shim = {"VELMOR_SHIM_NO_TMPFILE=1"};
+            for (int run = 0; run < 2; ++run) { // made, then replaced
+                EXPECT_EQ(Run(launch), 0) << Err();
+                EXPECT_EQ(ReadFile(out), packed);
+            }
+            launch.args = {"compress", dir.File("in.bin"), "--into", out,      "--offset",
+                           "1",        "--size",           "1",      "--force"};
+            EXPECT_EQ(Run(launch), 0) << Err();
+            EXPECT_TRUE(CopiesIn(dir.Path()).empty());
+            fs::remove(out);
+        }
+    }
+}
+
+TEST_F(Faults, TheInputMayBeTheOutput) {
+    const Bytes data = RandomBytes(3000, 12);
+    const std::string file = dir.File("f.bin");
+    WriteFile(dir.File("data.bin"), data);
+    const Bytes packed = Packed(dir.File("data.bin"));
+
+    WriteFile(file, data);
+    EXPECT_EQ(Run(Tool({"compress", file, file})), 0) << Err();
+    EXPECT_EQ(ReadFile(file), packed);
+    EXPECT_EQ(Run(Tool({"decompress", "--quiet", "--size", "3000", file, file})), 0) << Err();
+    EXPECT_EQ(ReadFile(file), data);
+
+    // Through a second name, appending.
+    fs::create_symlink(file, dir.File("link.bin"));
+    WriteFile(file, packed);
+    EXPECT_EQ(Run(Tool({"decompress", "--quiet", "--append", "--size", "3000", file, dir.File("link.bin")})),
+              0)
+        << Err();
+    EXPECT_EQ(ReadFile(file), Concat({packed, data}));
 }
 
 } // namespace

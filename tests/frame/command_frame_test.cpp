@@ -21,7 +21,6 @@ namespace {
 
 using velmor::testing::Concat;
 using velmor::testing::Grid;
-using velmor::testing::InUseText;
 using velmor::testing::NoSuchFileText;
 using velmor::testing::NoSuchFolderText;
 using velmor::testing::ReadFile;
@@ -312,11 +311,6 @@ INSTANTIATE_TEST_SUITE_P(
                 Fixed(kMapSizeTooSmallMessage)},
         Failure{"MapFileShorterThanTheGrid", Group::Map, true, [](const TempDir&, ScriptedFrontEnd&) {},
                 Fixed(kMapFileTooShortMessage)},
-        Failure{"OwnInputAsOutput", Group::Data, false,
-                [](const TempDir& d, ScriptedFrontEnd& u) { u.output = d.File("archive"); },
-                [](const TempDir& d) {
-                    return "Cannot open file \"" + d.File("archive") + "\". " + InUseText();
-                }},
         Failure{"ReadOnlyOutput", Group::Data, false,
                 [](const TempDir& d, ScriptedFrontEnd&) {
                     std::filesystem::permissions(d.Path() / "existing", std::filesystem::perms::owner_read);

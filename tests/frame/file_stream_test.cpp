@@ -3,27 +3,39 @@
 #ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ByteBuilders.h"
+#include "ScriptedFrontEnd.h"
 #include "SystemErrors.h"
 #include "TempDir.h"
+#include "frame/CommandFrame.h"
+#include "frame/FileMessages.h"
 #include "frame/FileStream.h"
+#ifdef _WIN32
+#include "frame/FileReplace_win.h"
+#include "frame/WideText.h"
+#endif
 #include "velmor/ByteArray.h"
 #include "velmor/Errors.h"
 
 namespace velmor::frame {
 namespace {
 
+using velmor::testing::Concat;
 using velmor::testing::FolderAsFileText;
 using velmor::testing::InUseText;
 using velmor::testing::NoSuchFileText;
@@ -371,6 +383,369 @@ TEST(FileExists, IsTrueOnlyForFiles) {
     EXPECT_FALSE(FileExists(dir.File("g")));
     EXPECT_FALSE(FileExists(dir.Name()));
 }
+
+TEST(FileStream, AFileBeingWrittenThatAnotherProgramReplacesIsLeftToIt) {
+    TempDir dir;
+    const std::string path = dir.File("a.bin");
+    const std::string other = dir.File("other.bin");
+    WriteFile(path, {1, 2, 3});
+    WriteFile(other, {7, 7});
+    try {
+        TFileStream out(path, FileMode::Rewrite);
+        const ByteArray bytes{9};
+        out.WriteBuffer(bytes.data(), bytes.size());
+        // A program that honours no lock puts a new file in its place.
+        std::filesystem::rename(velmor::testing::PathFromUtf8(other), velmor::testing::PathFromUtf8(path));
+        out.Commit();
+#ifdef _WIN32
+        // Windows renames no file over one that is open without sharing.
+        ADD_FAILURE() << "the commit went through";
+    } catch (const std::filesystem::filesystem_error&) {
+        EXPECT_EQ(ReadFile(path), (ByteArray{1, 2, 3}));
+        return;
+#else
+        ADD_FAILURE() << "the commit went through";
+#endif
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + path + "\". " + kFileReplacedReason);
+    }
+    EXPECT_EQ(ReadFile(path), (ByteArray{7, 7}));
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"a.bin"});
+}
+
+TEST(FileStream, NamesAndPathsOfAnyLengthAreWritten) {
+    TempDir dir;
+    // A name near the limit of one name (255), in a folder whose path
+    // alone is longer than Windows' traditional 260 characters.
+    std::string folder = dir.Name();
+#ifdef _WIN32
+    // Wine's ReplaceFileW makes a temporary file of its own next to the file
+    // in a buffer of MAX_PATH characters; Windows itself takes long paths.
+    if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+        folder += "/a";
+        std::filesystem::create_directory(velmor::testing::PathFromUtf8(folder));
+    } else
+#endif
+        for (int i = 0; i < 3; ++i) {
+            folder += "/" + std::string(100, static_cast<char>('a' + i));
+            std::filesystem::create_directory(velmor::testing::PathFromUtf8(folder));
+        }
+    std::string cyrillic;
+    for (int i = 0; i < 120; ++i)
+        cyrillic += "Ж";
+    for (const std::string& name : {std::string(240, 'n'), cyrillic}) {
+        const std::string path = folder + "/" + name;
+        {
+            TFileStream out(path, FileMode::Create);
+            const ByteArray bytes{1, 2, 3};
+            out.WriteBuffer(bytes.data(), bytes.size());
+            out.Commit();
+        }
+        WriteBytesInto(path, 1, {5});
+        {
+            TFileStream out(path, FileMode::OpenWrite);
+            out.SeekToEnd();
+            const ByteArray bytes{4};
+            out.WriteBuffer(bytes.data(), 1);
+            out.Commit();
+        }
+        EXPECT_TRUE(FileExists(path));
+        TFileStream in(path, FileMode::Input);
+        ByteArray got(4);
+        in.ReadBuffer(got.data(), got.size());
+        EXPECT_EQ(got, (ByteArray{1, 5, 3, 4}));
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(velmor::testing::PathFromUtf8(folder)))
+        ++files;
+    EXPECT_EQ(files, 2U); // no copy left
+}
+
+TEST(FileStream, DecompressMayWriteItsOwnInput) {
+    TempDir dir;
+    const std::string file = dir.File("f.bin");
+    const std::string link = dir.File("same.bin");
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "append" : "replace");
+        WriteFile(file, {0x02, 'a', 'b', 'c'}); // a literal packet of three bytes
+        velmor::testing::ScriptedFrontEnd ui;
+        ui.input = file;
+        ui.output = file;
+        ui.sizeText = "3";
+        {
+            TFileStream held(file, FileMode::Input);
+            EXPECT_TRUE(held.IsSameFile(file));
+            EXPECT_FALSE(held.IsSameFile(dir.File("other.bin")));
+        }
+        TCommandFrame frame(ui);
+        frame.SetReplaceExistingOutput(!append);
+        frame.Decompress(Group::Data);
+        EXPECT_EQ(ReadFile(file),
+                  append ? (ByteArray{0x02, 'a', 'b', 'c', 'a', 'b', 'c'}) : (ByteArray{'a', 'b', 'c'}));
+        EXPECT_EQ(ui.shown.size(), 1U);
+    }
+}
+
+#ifndef _WIN32
+// A folder on the disk where the tests run, which has extended attributes
+// and ACLs (the build tree), removed afterwards.
+class DiskDir {
+public:
+    DiskDir() : path_(std::filesystem::current_path() / ("velmor-disk-test-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directory(path_);
+    }
+    ~DiskDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    DiskDir(const DiskDir&) = delete;
+    DiskDir& operator=(const DiskDir&) = delete;
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Every extended attribute of a file (its ACL included), name to value.
+std::map<std::string, std::string> Attributes(const std::string& path) {
+    std::map<std::string, std::string> attributes;
+    std::string names(65536, '\0');
+    const ssize_t size = ::listxattr(path.c_str(), names.data(), names.size());
+    for (std::size_t at = 0; size > 0 && at < static_cast<std::size_t>(size);) {
+        const std::string name(names.c_str() + at);
+        at += name.size() + 1;
+        std::string value(65536, '\0');
+        const ssize_t got = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        value.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        attributes[name] = value;
+    }
+    return attributes;
+}
+
+int Shell(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()); }
+
+TEST(FileStream, AReplacedFileKeepsItsAttributesAclAndPermissions) {
+    DiskDir dir;
+    const std::string path = dir.File("a.bin");
+    WriteFile(path, {1, 2, 3});
+    ::chmod(path.c_str(), 0640);
+    if (::setxattr(path.c_str(), "user.comment", "level one", 9, 0) != 0) {
+        GTEST_SKIP() << "the file system under " << dir.Path() << " has no user attributes";
+    }
+    // Another user may write it: the ACL's mask shows as the group's bits.
+    ASSERT_EQ(Shell("setfacl -m u:nobody:rw-,g::r-- '" + path + "'"), 0) << "setfacl (package acl) is needed";
+    const auto before = Attributes(path);
+    ASSERT_TRUE(before.count("system.posix_acl_access"));
+    struct stat old {};
+    ASSERT_EQ(::stat(path.c_str(), &old), 0);
+
+    for (const FileMode mode : {FileMode::Create, FileMode::Rewrite}) {
+        TFileStream out(path, mode);
+        const ByteArray bytes{4, 4};
+        out.WriteBuffer(bytes.data(), bytes.size());
+        out.Commit();
+        EXPECT_EQ(Attributes(path), before);
+        struct stat now {};
+        ASSERT_EQ(::stat(path.c_str(), &now), 0);
+        EXPECT_EQ(now.st_mode, old.st_mode);
+        EXPECT_NE(now.st_ino, old.st_ino); // a new file, not the old one written in place
+        old.st_ino = now.st_ino;
+    }
+
+    // A folder's default ACL goes to new files, but not into a replaced file
+    // that had none.
+    const std::string plain = dir.File("plain.bin");
+    WriteFile(plain, {1});
+    ::chmod(plain.c_str(), 0600);
+    ASSERT_EQ(Shell("setfacl -d -m u:nobody:rwx '" + dir.Path().string() + "'"), 0);
+    WriteBytesInto(plain, 0, {2});
+    EXPECT_EQ(Attributes(plain), (std::map<std::string, std::string>{}));
+    struct stat info {};
+    ASSERT_EQ(::stat(plain.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600U);
+    const std::string made = dir.File("new.bin");
+    {
+        TFileStream out(made, FileMode::Create);
+        out.Commit();
+    }
+    EXPECT_TRUE(Attributes(made).count("system.posix_acl_access"));
+}
+
+TEST(FileStream, ASparseFileStaysSparseWhenBytesArePutIntoIt) {
+    DiskDir dir;
+    const std::string path = dir.File("sparse.bin");
+    constexpr off_t kSize = 64 << 20;
+    {
+        WriteFile(path, {1});
+        ASSERT_EQ(::truncate(path.c_str(), kSize), 0);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    if (info.st_blocks * 512 > kSize / 2) GTEST_SKIP() << "the file system keeps no holes";
+    WriteBytesInto(path, kSize - 1, {7});
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, kSize);
+    EXPECT_LT(info.st_blocks * 512, 1 << 20);
+    TFileStream in(path, FileMode::Input);
+    ByteArray start(4096);
+    in.ReadBuffer(start.data(), start.size());
+    EXPECT_EQ(start, Concat({{1}, ByteArray(4095, 0)}));
+    in.SetPosition(kSize - 4096);
+    ByteArray end(4096);
+    in.ReadBuffer(end.data(), end.size());
+    EXPECT_EQ(end, Concat({ByteArray(4095, 0), {7}}));
+}
+#endif
+
+#ifdef _WIN32
+// ReplaceFileW as the documentation says it may fail, standing in for the
+// system; the files are real.
+struct FakeSystem {
+    std::vector<DWORD> replaceErrors; // one per call, then success
+    std::vector<DWORD> moveErrors;    // one per call, then the real move
+    int replaces = 0;
+    int moves = 0;
+    std::vector<DWORD> waits;
+
+    ReplaceCalls Calls() {
+        const ReplaceCalls system = SystemReplaceCalls();
+        ReplaceCalls calls;
+        calls.replace = [this, system](const std::wstring& target, const std::wstring& copy) -> DWORD {
+            const DWORD error =
+                replaces < static_cast<int>(replaceErrors.size()) ? replaceErrors[replaces] : 0;
+            ++replaces;
+            if (error == 0) return system.replace(target, copy);
+            // The old file is gone and the copy keeps its name.
+            if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) ::DeleteFileW(target.c_str());
+            return error;
+        };
+        calls.move = [this, system](const std::wstring& copy, const std::wstring& target) -> DWORD {
+            const DWORD error = moves < static_cast<int>(moveErrors.size()) ? moveErrors[moves] : 0;
+            ++moves;
+            return error != 0 ? error : system.move(copy, target);
+        };
+        calls.wait = [this](DWORD ms) { waits.push_back(ms); };
+        return calls;
+    }
+};
+
+TEST(FileReplace, ACopyWhoseMoveFailsAfterTheOldFileWentIsKeptAndNamed) {
+    TempDir dir;
+    const std::string target = dir.File("a.bin");
+    const std::string copy = dir.File("~velmor-1-1.tmp");
+    const std::wstring longTarget = LongPath(WideFromUtf8(target));
+    const std::wstring longCopy = LongPath(WideFromUtf8(copy));
+
+    // Moved at the third try.
+    WriteFile(target, {1});
+    WriteFile(copy, {2, 2});
+    FakeSystem held;
+    held.replaceErrors = {ERROR_UNABLE_TO_MOVE_REPLACEMENT};
+    held.moveErrors = {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED};
+    PutCopyInPlace(longTarget, longCopy, true, target, held.Calls());
+    EXPECT_EQ(ReadFile(target), (ByteArray{2, 2}));
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"a.bin"});
+    EXPECT_EQ(held.moves, 3);
+    EXPECT_EQ(held.waits.size(), 2U);
+
+    // Never moved: the copy stays, and the message says where.
+    WriteFile(target, {1});
+    WriteFile(copy, {2, 2});
+    FakeSystem stuck;
+    stuck.replaceErrors = {ERROR_UNABLE_TO_MOVE_REPLACEMENT_2};
+    stuck.moveErrors = std::vector<DWORD>(10, ERROR_SHARING_VIOLATION);
+    try {
+        PutCopyInPlace(longTarget, longCopy, false, target, stuck.Calls());
+        ADD_FAILURE() << "no error";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + target + "\". " + InUseText() +
+                                                 ". The new content is kept in \"" + copy + "\"");
+    }
+    EXPECT_EQ(ReadFile(copy), (ByteArray{2, 2}));
+    EXPECT_LE(stuck.moves, 6);
+    DWORD waited = 0;
+    for (const DWORD ms : stuck.waits)
+        waited += ms;
+    EXPECT_LT(waited, 5000U); // briefly
+}
+
+TEST(FileReplace, AFailureThatLeavesTheFileIsRetriedThenTheCopyGoes) {
+    TempDir dir;
+    const std::string target = dir.File("a.bin");
+    const std::string copy = dir.File("~velmor-1-2.tmp");
+    const std::wstring longTarget = LongPath(WideFromUtf8(target));
+    const std::wstring longCopy = LongPath(WideFromUtf8(copy));
+
+    WriteFile(target, {1});
+    WriteFile(copy, {2});
+    FakeSystem scanned; // a scanner holds the file for a moment
+    scanned.replaceErrors = {ERROR_SHARING_VIOLATION, ERROR_UNABLE_TO_REMOVE_REPLACED};
+    PutCopyInPlace(longTarget, longCopy, true, target, scanned.Calls());
+    EXPECT_EQ(ReadFile(target), (ByteArray{2}));
+    EXPECT_EQ(scanned.moves, 0);
+
+    WriteFile(copy, {3});
+    FakeSystem refused;
+    refused.replaceErrors = std::vector<DWORD>(10, ERROR_ACCESS_DENIED);
+    EXPECT_THROW(PutCopyInPlace(longTarget, longCopy, true, target, refused.Calls()), EFCreateError);
+    EXPECT_EQ(ReadFile(target), (ByteArray{2}));
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"a.bin"});
+    EXPECT_EQ(refused.moves, 0);
+}
+
+TEST(FileReplace, PathsTakeTheirLongForm) {
+    EXPECT_EQ(LongPath(L"C:\\a\\..\\b/c.bin"), L"\\\\?\\C:\\b\\c.bin");
+    EXPECT_EQ(LongPath(L"\\\\server\\share\\x.bin"), L"\\\\?\\UNC\\server\\share\\x.bin");
+    EXPECT_EQ(LongPath(L"\\\\?\\C:\\x.bin"), L"\\\\?\\C:\\x.bin");
+    EXPECT_EQ(LongPath(L"NUL"), L"\\\\.\\NUL");
+}
+
+TEST(FileStream, AProcessEndedWhileWritingLeavesNeitherANewFileNorACopy) {
+    TempDir dir;
+    WriteFile(dir.File("old.bin"), {1, 2, 3});
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"VELMOR_TEST_HOLD_OUTPUTS", WideFromUtf8(dir.Name()).c_str()));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    std::wstring command = L"\"" + self + L"\"";
+    const BOOL started = ::CreateProcessW(self.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                          nullptr, &startup, &child);
+    ::SetEnvironmentVariableW(L"VELMOR_TEST_HOLD_OUTPUTS", nullptr);
+    ASSERT_TRUE(started);
+    const auto ready = std::filesystem::path(dir.Path()) / "ready";
+    for (int i = 0; i < 3000 && !std::filesystem::exists(ready); ++i)
+        ::Sleep(10);
+    EXPECT_TRUE(std::filesystem::exists(ready));
+    // "End task": the process ends at once, its handles closed by the system.
+    ::TerminateProcess(child.hProcess, 1);
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+    ::CloseHandle(child.hProcess);
+    ::CloseHandle(child.hThread);
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"old.bin", "ready"}));
+    EXPECT_EQ(ReadFile(dir.File("old.bin")), (ByteArray{1, 2, 3}));
+}
+
+// The child of the test above: started with VELMOR_TEST_HOLD_OUTPUTS naming a
+// folder, it writes a new file and a new copy of old.bin there, says so with
+// the file "ready", and waits to be ended.
+const bool kHoldsOutputs = [] {
+    wchar_t folder[32768] = {};
+    if (::GetEnvironmentVariableW(L"VELMOR_TEST_HOLD_OUTPUTS", folder, 32768) == 0) return false;
+    const std::string dir = Utf8FromWide(folder);
+    TFileStream fresh(dir + "\\new.bin", FileMode::Create);
+    TFileStream copy(dir + "\\old.bin", FileMode::Rewrite);
+    const ByteArray bytes(100'000, 9);
+    fresh.WriteBuffer(bytes.data(), bytes.size());
+    copy.WriteBuffer(bytes.data(), bytes.size());
+    WriteFile(dir + "\\ready", {});
+    ::Sleep(INFINITE);
+    return true;
+}();
+#endif
 
 } // namespace
 } // namespace velmor::frame

@@ -3,14 +3,12 @@
 // real command frame and real files.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ByteBuilders.h"
 #include "MainWindow.h"
+#include "MessageBoxCloser.h"
 #include "ScriptedFrontEnd.h"
 #include "TempDir.h"
 #include "frame/CommandFrame.h"
@@ -152,46 +150,6 @@ TEST_F(WindowLayout, EntriesTakeLongTexts) {
         EXPECT_GE(static_cast<unsigned long>(SendMessageW(entry, EM_GETLIMITTEXT, 0, 0)), 0x7FFFFFFEUL);
 }
 
-// Watches for the program's error box from a second thread, keeps its text
-// and closes it, so that a click that fails returns to the test.
-class ErrorBoxCloser {
-public:
-    ErrorBoxCloser()
-        : thread_([this] {
-              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-              while (!stop_ && std::chrono::steady_clock::now() < deadline) {
-                  if (HWND box = FindWindowW(L"#32770", L"VELMOR RLE CODEC")) {
-                      wchar_t text[512] = {};
-                      GetDlgItemTextW(box, 0xFFFF, text, 512); // the text of a message box
-                      text_ = text;
-                      seen_ = true;
-                      PostMessageW(box, WM_COMMAND, IDOK, 0);
-                      return;
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              }
-          }) {}
-    ~ErrorBoxCloser() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    ErrorBoxCloser(const ErrorBoxCloser&) = delete;
-    ErrorBoxCloser& operator=(const ErrorBoxCloser&) = delete;
-
-    // The box's text once the click has returned; empty when none showed.
-    std::wstring Text() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        return seen_ ? text_ : std::wstring();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> seen_{false};
-    std::wstring text_;
-    std::thread thread_;
-};
-
 using Buttons = WindowTest;
 
 MSG KeyDown(HWND target, WPARAM key) {
@@ -230,7 +188,7 @@ TEST_F(Buttons, EachRunsItsCommandForItsGroup) {
         frontEnd.calls.clear();
         frontEnd.input = input;
         frontEnd.output.reset();
-        ErrorBoxCloser closer;
+        MessageBoxCloser closer(L"VELMOR RLE CODEC");
         SendMessageW(c.button, BM_CLICK, 0, 0);
         EXPECT_EQ(closer.Text(), c.errorBox);
         EXPECT_EQ(frontEnd.calls, c.calls);
@@ -250,6 +208,44 @@ TEST_F(Buttons, EnterOnAFocusedButtonClicksIt) {
     MSG enter = KeyDown(form.eAddress, VK_RETURN);
     form.PreTranslateMessage(enter);
     EXPECT_TRUE(frontEnd.calls.empty());
+}
+
+// While the window is active the thread types in US English; as it loses
+// activation the user's layout comes back, unless the user chose another one
+// in the window.
+TEST_F(WindowTest, ActiveWindowTypesInUsEnglishAndGivesTheUsersLayoutBack) {
+    const HKL us = LoadKeyboardLayoutW(L"00000409", 0);
+    const HKL russian = LoadKeyboardLayoutW(L"00000419", 0);
+    const HKL german = LoadKeyboardLayoutW(L"00000407", 0);
+    ASSERT_NE(us, nullptr);
+    if (russian == nullptr || german == nullptr || russian == us)
+        GTEST_SKIP() << "the system offers no layouts besides US English (wine offers only the X "
+                        "display's)";
+    HWND other = CreateWindowExW(0, L"STATIC", L"another window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
+                                 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    struct Case {
+        const char* name;
+        HKL chosenInTheWindow; // none: the user changes nothing
+        HKL afterwards;
+    };
+    const std::vector<Case> cases = {
+        {"UsersLayoutComesBack", nullptr, russian},
+        {"LayoutChosenInTheWindowStays", german, german},
+    };
+    form.Show(SW_SHOWNORMAL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetActiveWindow(other);
+        ActivateKeyboardLayout(russian, 0);
+        ASSERT_EQ(GetKeyboardLayout(0), russian);
+        SetActiveWindow(form.Handle());
+        EXPECT_EQ(GetKeyboardLayout(0), us);
+        if (c.chosenInTheWindow != nullptr) ActivateKeyboardLayout(c.chosenInTheWindow, 0);
+        SetActiveWindow(other);
+        EXPECT_EQ(GetKeyboardLayout(0), c.afterwards);
+    }
+    DestroyWindow(other);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #   WORK_DIR       a folder for the prefix and the consumer's build (emptied)
 #   SOURCE_DIR     the consumer project
 #   LIBDIR         the library folder below the prefix (CMAKE_INSTALL_LIBDIR)
-#   DOCDIR         the documentation folder below the prefix, for the licence
+#   DOCDIR         the folder of the licence below the prefix
 #   MANDIR         the man page folder below the prefix; empty when the build
 #                  makes no man page
 #   GENERATOR, CXX_COMPILER, BUILD_TYPE, CXX_FLAGS, LINKER_FLAGS

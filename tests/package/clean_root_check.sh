@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Installs the Debian packages from BUILD_DIR with `apt install ./….deb` on a
+# clean Debian 12 (a minimal root made by debootstrap), then starts both
+# programs there by name: velmor-rle round-trips a few bytes, the window runs
+# on Qt's offscreen platform until it is stopped; and the shared library is
+# known to the dynamic loader.
+#   bash tests/package/clean_root_check.sh BUILD_DIR
+# Needs root and Debian's mirror (VELMOR_DEBIAN_MIRROR, deb.debian.org by
+# default). The minimal root is made once (about a minute, 210 MB) in
+# BUILD_DIR/clean-root/base and copied for each run; the packages that apt
+# fetches for it are kept in BUILD_DIR/clean-root/archives, so that a rerun
+# downloads only the package lists. Packages whose files and control fields
+# are those of the last packages that passed are not installed again.
+set -euo pipefail
+
+[[ $# -eq 1 ]] || { echo "usage: bash tests/package/clean_root_check.sh BUILD_DIR" >&2; exit 2; }
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$(cd "$1" && pwd)
+[[ $(id -u) -eq 0 ]] || { echo "clean root check: needs root (debootstrap, chroot)" >&2; exit 1; }
+version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' "$root/CMakeLists.txt" | head -1)
+arch=$(dpkg --print-architecture)
+mirror=${VELMOR_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+cache=$build/clean-root
+base=$cache/base
+run=$cache/run
+step() { echo "clean root check: $*"; }
+
+debs=("$build/velmor_${version}_${arch}.deb" "$build/velmor-dev_${version}_${arch}.deb")
+contents=$(for deb in "${debs[@]}"; do dpkg-deb -f "$deb"; dpkg-deb -I "$deb" md5sums; done | sha256sum)
+if [[ -f $cache/passed && $(cat "$cache/passed") == "$contents" ]]; then
+    step "ok: the same packages passed before"
+    exit 0
+fi
+
+if [[ ! -f $cache/base.done ]]; then
+    step "making a minimal Debian 12 root with debootstrap from $mirror"
+    rm -rf "$base"
+    mkdir -p "$cache"
+    debootstrap --variant=minbase bookworm "$base" "$mirror" >"$cache/debootstrap.log" 2>&1 ||
+        { tail -20 "$cache/debootstrap.log" >&2; exit 1; }
+    touch "$cache/base.done"
+fi
+
+rm -rf "$run"
+cp -a "$base" "$run"
+trap 'rm -rf "$run"' EXIT
+cp /etc/resolv.conf "$run/etc/resolv.conf"
+mkdir -p "$cache/archives"
+find "$cache/archives" -name '*.deb' -exec cp -t "$run/var/cache/apt/archives" {} +
+cp "${debs[@]}" "$run/tmp/"
+
+in_root() { chroot "$run" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+step "apt install ./velmor_${version}_${arch}.deb ./velmor-dev_${version}_${arch}.deb"
+if ! { in_root apt-get update -q &&
+    in_root sh -c "cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+        -o Dpkg::Options::=--force-unsafe-io \
+        ./velmor_${version}_${arch}.deb ./velmor-dev_${version}_${arch}.deb"; } >"$cache/apt.log" 2>&1; then
+    tail -30 "$cache/apt.log" >&2
+    echo "clean root check: FAILED: apt cannot install the packages" >&2
+    exit 1
+fi
+find "$run/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -n -t "$cache/archives" {} +
+grep -E '^[0-9]+ upgraded' "$cache/apt.log"
+
+# Both programs by name, from a login-like environment of the clean root.
+if ! in_root sh -ec '
+    cd /tmp
+    velmor-rle --version | head -1
+    printf AAAAB > in.bin
+    velmor-rle compress in.bin in.pak
+    velmor-rle decompress --quiet --size 5 in.pak out.bin
+    cmp in.bin out.bin
+    # dpkg ran ldconfig for the shared library.
+    ldconfig -p | grep -q "libvelmor\.so\.1 " || { echo "ldconfig does not list libvelmor.so.1"; exit 1; }
+    mkdir -m 700 /tmp/xdg
+    status=0
+    XDG_RUNTIME_DIR=/tmp/xdg QT_QPA_PLATFORM=offscreen timeout 5 velmor-rle-codec || status=$?
+    # 124: still running when timeout stopped it.
+    [ "$status" -eq 124 ] || { echo "velmor-rle-codec ended with status $status"; exit 1; }
+    echo "velmor-rle-codec started"
+'; then
+    echo "clean root check: FAILED: the installed programs do not start" >&2
+    exit 1
+fi
+echo "$contents" >"$cache/passed"
+step "ok"

@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# Checks the Debian packages that `cpack --preset package` made in BUILD_DIR:
+# their names and control fields (depends from dpkg-shlibdeps, velmor-dev on
+# velmor of the same version), that each holds what it should (programs, man
+# page, desktop entry, icon, copyright, changelog, the shared library with its
+# soname link; headers, static library, CMake package), that no install rule
+# is left outside the Runtime and Development components, that the programs
+# run from the unpacked package, that a CMake project and a C program build
+# against the unpacked velmor-dev, and that lintian finds no error.
+#   bash tests/package/deb_check.sh BUILD_DIR
+set -euo pipefail
+
+[[ $# -eq 1 ]] || { echo "usage: bash tests/package/deb_check.sh BUILD_DIR" >&2; exit 2; }
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$(cd "$1" && pwd)
+version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' "$root/CMakeLists.txt" | head -1)
+arch=$(dpkg --print-architecture)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+deb=$build/velmor_${version}_${arch}.deb
+dev=$build/velmor-dev_${version}_${arch}.deb
+work=$build/deb-check
+rm -rf "$work"
+mkdir -p "$work"
+
+failures=0
+fail() {
+    echo "deb check: FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+step() { echo "deb check: $*"; }
+
+for f in "$deb" "$dev"; do
+    [[ -f $f ]] || { echo "deb check: FAILED: $f is missing" >&2; exit 1; }
+done
+
+# Control fields.
+field() { dpkg-deb -f "$1" "$2"; }
+expect_field() { # package field expected-value
+    local got
+    got=$(field "$1" "$2")
+    [[ $got == "$3" ]] || fail "$(basename "$1"): $2 is '$got', not '$3'"
+}
+expect_field "$deb" Package velmor
+expect_field "$dev" Package velmor-dev
+for f in "$deb" "$dev"; do
+    expect_field "$f" Version "$version"
+    expect_field "$f" Architecture "$arch"
+done
+depends=$(field "$deb" Depends)
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+    [[ ", $depends" == *", $lib ("* ]] || fail "velmor: Depends lacks $lib: $depends"
+done
+expect_field "$dev" Depends "velmor (= $version)"
+dpkg-deb -I "$deb" >/dev/null && dpkg-deb -I "$dev" >/dev/null || fail "dpkg-deb -I cannot read the packages"
+step "control fields: velmor depends on $depends"
+
+# Contents: every listed path, with its type (f file, x executable, l link to
+# the given target).
+dpkg-deb -c "$deb" >"$work/velmor.list"
+dpkg-deb -c "$dev" >"$work/velmor-dev.list"
+expect_entry() { # list kind path [link-target]
+    local line
+    line=$(awk -v p="./$3" '$6 == p' "$work/$1.list")
+    if [[ -z $line ]]; then
+        fail "$1 lacks /$3"
+        return
+    fi
+    local mode=${line%% *} owner
+    owner=$(awk '{print $2}' <<<"$line")
+    [[ $owner == root/root ]] || fail "$1: /$3 belongs to $owner"
+    case $2 in
+    f) [[ $mode == -rw-r--r-- ]] || fail "$1: /$3 has mode $mode, not -rw-r--r--" ;;
+    x) [[ $mode == -rwxr-xr-x ]] || fail "$1: /$3 has mode $mode, not -rwxr-xr-x" ;;
+    l) [[ $line == *" -> $4" ]] || fail "$1: /$3 is not a link to $4: $line" ;;
+    esac
+}
+libdir=usr/lib/$multiarch
+for entry in \
+    "x usr/bin/velmor-rle" \
+    "x usr/bin/velmor-rle-codec" \
+    "f usr/share/man/man1/velmor-rle.1.gz" \
+    "f usr/share/man/man1/velmor-rle-codec.1.gz" \
+    "f usr/share/applications/velmor-rle-codec.desktop" \
+    "f usr/share/icons/hicolor/128x128/apps/velmor-rle-codec.png" \
+    "f usr/share/doc/velmor/copyright" \
+    "f usr/share/doc/velmor/changelog.gz"; do
+    expect_entry velmor $entry
+done
+for header in BitStream ByteArray Cp1251 Errors MapGrid RLE RLEBest; do
+    expect_entry velmor-dev f "usr/include/velmor/$header.h"
+done
+for entry in \
+    "f $libdir/libvelmor-core.a" \
+    "f $libdir/cmake/velmor/velmorConfig.cmake" \
+    "f $libdir/cmake/velmor/velmorConfigVersion.cmake" \
+    "f $libdir/cmake/velmor/velmorTargets.cmake" \
+    "f usr/share/doc/velmor-dev/copyright" \
+    "f usr/share/doc/velmor-dev/changelog.gz"; do
+    expect_entry velmor-dev $entry
+done
+# The shared library: the real file and its soname link in velmor, the link
+# for the linker and the C header in velmor-dev.
+shared=$(awk -v d="./$libdir/" 'index($6, d "libvelmor.so.1.") == 1 && $1 ~ /^-/ {sub(d, "", $6); print $6}' \
+    "$work/velmor.list")
+if [[ -z $shared ]]; then
+    fail "velmor lacks /$libdir/libvelmor.so.1.*"
+else
+    expect_entry velmor f "$libdir/$shared"
+    expect_entry velmor l "$libdir/libvelmor.so.1" "$shared"
+    expect_entry velmor-dev l "$libdir/libvelmor.so" libvelmor.so.1
+    expect_entry velmor-dev f usr/include/velmor/velmor.h
+fi
+# Nothing but these: no file of one package in the other, nothing outside /usr.
+files() { awk '$6 !~ /\/$/ {print $6}' "$work/$1.list"; }
+if files velmor | grep -v -E '^\./usr/(bin/|share/(man|applications|icons|doc/velmor)/|lib/[^/]+/libvelmor\.so\.1)'; then
+    fail "velmor holds the files above, which belong elsewhere"
+fi
+if files velmor-dev | grep -v -E '^\./usr/(include/velmor/|lib/[^/]+/(libvelmor-core\.a|libvelmor\.so$|cmake/velmor/)|share/doc/velmor-dev/)'; then
+    fail "velmor-dev holds the files above, which belong elsewhere"
+fi
+
+# Every install rule belongs to a component that a package takes.
+cmake --install "$build" --component Unspecified --prefix "$work/unspecified" >/dev/null
+if [[ -d $work/unspecified ]] && [[ -n $(find "$work/unspecified" -type f) ]]; then
+    find "$work/unspecified" -type f >&2
+    fail "the files above are installed in no package (install() without COMPONENT)"
+fi
+step "contents: $(grep -c -v '/$' "$work/velmor.list") files in velmor, $(grep -c -v '/$' "$work/velmor-dev.list") in velmor-dev"
+
+# The unpacked packages: the programs run, the man page is the tool's, the
+# desktop entry starts the window by name, the shared library has its soname.
+dpkg-deb -x "$deb" "$work/tree"
+dpkg-deb -x "$dev" "$work/tree"
+"$work/tree/usr/bin/velmor-rle" --version | grep -q "^velmor-rle (VELMOR RLE CODEC) $version$" ||
+    fail "velmor-rle --version does not give $version"
+printf 'AAAAB' >"$work/in.bin"
+"$work/tree/usr/bin/velmor-rle" compress "$work/in.bin" "$work/in.pak"
+"$work/tree/usr/bin/velmor-rle" decompress --quiet --size 5 "$work/in.pak" "$work/out.bin"
+cmp -s "$work/in.bin" "$work/out.bin" || fail "velmor-rle from the package does not round-trip"
+zcat "$work/tree/usr/share/man/man1/velmor-rle.1.gz" | grep -q '^\.SH EXAMPLES' || fail "velmor-rle(1) lacks its examples"
+zcat "$work/tree/usr/share/man/man1/velmor-rle-codec.1.gz" | grep -q '^\.TH VELMOR-RLE-CODEC 1' ||
+    fail "velmor-rle-codec(1) is not the window's man page"
+grep -qx 'Exec=velmor-rle-codec' "$work/tree/usr/share/applications/velmor-rle-codec.desktop" ||
+    fail "the desktop entry does not start velmor-rle-codec"
+cmp -s "$root/LICENSE" "$work/tree/usr/share/doc/velmor/copyright" || fail "copyright is not the licence"
+if [[ -n $shared ]]; then
+    soname=$(objdump -p "$work/tree/$libdir/$shared" | awk '$1 == "SONAME" {print $2}')
+    [[ $soname == libvelmor.so.1 ]] || fail "$shared has the soname '$soname'"
+    # A C program links through velmor-dev's libvelmor.so and runs on the
+    # soname that velmor holds.
+    printf '#include <stdio.h>\n#include <velmor/velmor.h>\nint main(void) { puts(velmor_version_string()); return 0; }\n' \
+        >"$work/version.c"
+    if cc -std=c11 -Wall -Werror -I"$work/tree/usr/include" "$work/version.c" -L"$work/tree/$libdir" -lvelmor \
+        -o "$work/version"; then
+        objdump -p "$work/version" | grep -q 'NEEDED *libvelmor\.so\.1$' || fail "a C program does not need libvelmor.so.1"
+        [[ $(LD_LIBRARY_PATH=$work/tree/$libdir "$work/version") == *"$version"* ]] ||
+            fail "velmor_version_string() does not give $version"
+    else
+        fail "a C program does not build against velmor-dev"
+    fi
+fi
+
+# A CMake project finds the library in the unpacked velmor-dev.
+cmake -S "$root/tests/cli/consumer" -B "$work/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$work/tree/usr" >"$work/consumer.log" 2>&1 &&
+    cmake --build "$work/consumer" >>"$work/consumer.log" 2>&1 &&
+    [[ $("$work/consumer/velmor_consumer") == "consumer: ok" ]] ||
+    { cat "$work/consumer.log" >&2; fail "the consumer project does not build or run against velmor-dev"; }
+step "unpacked: the programs run, a CMake project and a C program build against velmor-dev"
+
+# lintian: warnings are shown, errors fail.
+lintian --fail-on error "$deb" "$dev" >"$work/lintian.log" 2>&1 || lintian_failed=1
+grep -v 'running with root privileges' "$work/lintian.log" || true
+[[ -z ${lintian_failed:-} ]] || fail "lintian reports errors"
+
+if ((failures)); then
+    echo "deb check: $failures failure(s)" >&2
+    exit 1
+fi
+step "ok: $(basename "$deb") ($(stat -c %s "$deb") bytes), $(basename "$dev") ($(stat -c %s "$dev") bytes)"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Checks the Windows ZIP that `cpack --preset windows-cross` made in BUILD_DIR:
+# one folder named as the ZIP, holding the two programs, velmor.dll, the README
+# and the licence at its top, and the C header and the import library with the
+# rest of the library (headers, static library, CMake package); no test
+# program and nothing else.
+#   bash tests/package/zip_check.sh BUILD_DIR
+set -euo pipefail
+
+[[ $# -eq 1 ]] || { echo "usage: bash tests/package/zip_check.sh BUILD_DIR" >&2; exit 2; }
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$(cd "$1" && pwd)
+version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' "$root/CMakeLists.txt" | head -1)
+name=velmor-rle-codec-$version-win64
+zip=$build/$name.zip
+[[ -f $zip ]] || { echo "zip check: FAILED: $zip is missing" >&2; exit 1; }
+
+listing=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
+expected=(
+    velmor-rle-codec.exe velmor-rle.exe README.md LICENSE
+    include/velmor/BitStream.h include/velmor/ByteArray.h include/velmor/Cp1251.h include/velmor/Errors.h
+    include/velmor/MapGrid.h include/velmor/RLE.h include/velmor/RLEBest.h
+    velmor.dll lib/libvelmor.dll.a include/velmor/velmor.h
+    lib/libvelmor-core.a
+    lib/cmake/velmor/velmorConfig.cmake lib/cmake/velmor/velmorConfigVersion.cmake
+    lib/cmake/velmor/velmorTargets.cmake lib/cmake/velmor/velmorTargets-relwithdebinfo.cmake
+)
+want=$(printf "$name/%s\n" "${expected[@]}" | sort)
+if [[ $listing != "$want" ]]; then
+    echo "zip check: FAILED: $(basename "$zip") holds (>) or lacks (<):" >&2
+    diff <(echo "$want") <(echo "$listing") | grep '^[<>]' >&2
+    exit 1
+fi
+echo "zip check: ok: $(basename "$zip") ($(stat -c %s "$zip") bytes), ${#expected[@]} files"
