@@ -30,6 +30,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
     zlib1g-dev libz-mingw-w64-dev python3
     libtiff-dev help2man
+    libtomlplusplus-dev
     attr acl
     clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
@@ -66,7 +67,7 @@ run_fuzzers() {
     cmake --preset fuzz >/dev/null
     cmake --build --preset fuzz -j "$jobs"
     local targets=(decompress_data decompress_map data_round_trip map_round_trip bit_stream entries cp1251
-        fast_vs_reference)
+        fast_vs_reference project_loader)
     local logs="$root/build/fuzz/logs"
     mkdir -p "$logs" "$root/build/fuzz/findings"
     local running=0 failed=0 t

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/ProjectArguments.h"
 #include "cli/StdStreams.h"
 
 namespace velmor::cli {
@@ -27,6 +28,10 @@ const SynopsisLine kSynopsis[] = {
     {"decompress",
      "decompress [--map] [--offset N] [--size N] [--append] [--quiet] [--format=json] INPUT [OUTPUT]"},
     {"decompress", "decompress [--map] --offset N --offset N ... [--size N] [--format=json] INPUT"},
+    {"extract", "extract [--force] [--format=json] PROJECT"},
+    {"check", "check [--format=json] PROJECT"},
+    {"build",
+     "build (--output FILE | --patch FILE | --in-place) [--best] [--dry-run] [--format=json] PROJECT"},
     {"help", "help [COMMAND]"},
     {"", "--help | --version"},
 };
@@ -118,7 +123,8 @@ public:
 };
 
 [[noreturn]] void UnknownCommand(const std::string& name) {
-    throw EUsageError("unknown command '" + name + "' (the commands are compress, decompress and help)");
+    throw EUsageError("unknown command '" + name +
+                      "' (the commands are compress, decompress, extract, check, build and help)");
 }
 
 // Adds the options that hold an N; CLI11 takes the text as it is, so that the
@@ -207,11 +213,17 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
     CLI::Option* decompressOutput = decompress->add_option(
         "OUTPUT", output, "File to write, or - for standard output; without it only the report is given");
 
+    ProjectArguments project(app, options);
+
     std::string helpTopic;
     CLI::App* help = app.add_subcommand("help", "Print this help, or the help of COMMAND");
-    help->add_option("COMMAND", helpTopic, "compress, decompress or help");
+    help->add_option("COMMAND", helpTopic, "compress, decompress, extract, check, build or help");
 
-    for (CLI::App* command : {compress, decompress, help}) {
+    std::vector<CLI::App*> commands{compress, decompress};
+    for (CLI::App* command : project.Commands())
+        commands.push_back(command);
+    commands.push_back(help);
+    for (CLI::App* command : commands) {
         command->group("Commands");
         command->allow_extras(false);
     }
@@ -247,8 +259,12 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
         }
         return std::nullopt;
     }
+    if (project.Parsed()) {
+        project.Finish();
+        return options;
+    }
     if (!compress->parsed() && !decompress->parsed()) {
-        throw EUsageError("a command is required: compress, decompress or help");
+        throw EUsageError("a command is required: compress, decompress, extract, check, build or help");
     }
 
     CLI::Option* outputOption = nullptr;

@@ -7,7 +7,7 @@
 
 namespace velmor::cli {
 
-enum class Command { Compress, Decompress };
+enum class Command { Compress, Decompress, Extract, Check, Build };
 
 // How decompress prints its reports: the window's two lines, or one JSON
 // object a line for scripts.
@@ -35,7 +35,14 @@ struct Options {
     bool dryRun = false;                         // --into: measure and tell, write nothing
     bool append = false;                         // decompress: append to an existing OUTPUT
     bool quiet = false;                          // decompress: no report
-    ReportFormat format = ReportFormat::Text;    // decompress: how reports are printed
+    ReportFormat format = ReportFormat::Text;    // decompress, extract, check, build: how reports are printed
+
+    // The project commands (extract, check, build); output, force (extract),
+    // best and dryRun (build) serve them too.
+    std::string project; // the project file
+    std::optional<std::string>
+        patch;            // build: write a patch (.bps or .ips) from the project's file to the build
+    bool inPlace = false; // build: replace the project's file
 };
 
 } // namespace velmor::cli

@@ -10,6 +10,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/FailureText.h"
+#include "cli/ProjectCommands.h"
 #include "cli/Reinsert.h"
 #include "cli/StdStreams.h"
 #include "frame/ErrorText.h"
@@ -30,6 +31,19 @@ int Run(int argc, const char* const* argv) {
     using namespace velmor::cli;
     const std::optional<Options> options = ParseArguments(argc, argv);
     if (!options) return 0; // --help or --version answered
+    switch (options->command) {
+    case Command::Extract:
+        RunExtract(*options);
+        return 0;
+    case Command::Check:
+        return RunCheck(*options) ? 0 : kFailureExitCode;
+    case Command::Build:
+        RunBuild(*options);
+        return 0;
+    case Command::Compress:
+    case Command::Decompress:
+        break;
+    }
     if (options->command == Command::Decompress) {
         if (!RunDecompress(*options)) return kFailureExitCode;
     } else if (options->into) {

@@ -1,20 +1,12 @@
-// The number formats of the entries and of the report.
+// The number formats of the entries and of the report (velmor/NumberText.h),
+// under the names the frame and its front ends use.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
+#include "velmor/NumberText.h"
 
 namespace velmor::frame {
 
-// Converts an entry text to a number. Leading spaces, one optional sign, then
-// decimal digits or a hexadecimal prefix ("$", "x", "X", "0x", "0X") and up to
-// 8 significant hex digits read as a 32-bit pattern; nothing may follow.
-// Throws EConvertError "'<text>' is not a valid integer value" otherwise.
-std::int32_t StrToInt(std::string_view text);
-
-// The upper-case hexadecimal form of the 32-bit pattern of value, padded with
-// zeros to at least digits digits.
-std::string IntToHex(std::int64_t value, int digits);
+using velmor::IntToHex;
+using velmor::StrToInt;
 
 } // namespace velmor::frame

@@ -115,12 +115,16 @@ TEST_F(Tool, UsageMistakesPrintTheUsageAndExitWith2) {
 
 TEST_F(Tool, MistakesInTheCommandWordAreNamed) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "a command is required: compress, decompress or help."},
-        {{"frobnicate"}, "unknown command 'frobnicate' (the commands are compress, decompress and help)"},
+        {{}, "a command is required: compress, decompress, extract, check, build or help."},
+        {{"frobnicate"},
+         "unknown command 'frobnicate' (the commands are compress, decompress, extract, check, build and "
+         "help)"},
         {{"frobnicate", "compress", blockFile, outFile},
-         "unknown command 'frobnicate' (the commands are compress, decompress and help)"},
+         "unknown command 'frobnicate' (the commands are compress, decompress, extract, check, build and "
+         "help)"},
         {{"help", "frobnicate"},
-         "unknown command 'frobnicate' (the commands are compress, decompress and help)"},
+         "unknown command 'frobnicate' (the commands are compress, decompress, extract, check, build and "
+         "help)"},
         {{"--bogus"}, "unknown option '--bogus'"},
     };
     for (const auto& [args, message] : cases) {

@@ -1,10 +1,10 @@
-#include "frame/Entries.h"
+#include "velmor/NumberText.h"
 
 #include <string>
 
 #include "velmor/Errors.h"
 
-namespace velmor::frame {
+namespace velmor {
 namespace {
 
 [[noreturn]] void Invalid(std::string_view text) {
@@ -83,4 +83,4 @@ std::string IntToHex(std::int64_t value, int digits) {
     return out;
 }
 
-} // namespace velmor::frame
+} // namespace velmor

@@ -1,0 +1,83 @@
+// What a build of a project does, worked out over memory: every block of the
+// table measured in the file that holds it, compared with its block file, and
+// packed again where it was edited. Nothing is written here; the caller
+// writes the new file (or a patch) only when the plan has no problem, so that
+// a build changes the whole project or nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "project/ProjectFile.h"
+#include "velmor/ByteArray.h"
+
+namespace velmor::project {
+
+// A block of the table as the file holds it.
+struct MeasuredBlock {
+    std::int32_t packedSize = 0; // 0 when it cannot be read
+    std::int32_t room = 0;       // the table's room, or the packed size
+    ByteArray bytes;             // the unpacked bytes (a map: its grid)
+    std::string problem;         // empty, or why the block cannot stay where the table puts it
+};
+
+// Unpacks every block of the table from file (the bytes of the project's
+// file). A block has a problem when it cannot be read, when its packed bytes
+// do not fit its room, when its room reaches past the end of the file, or
+// when its room overlaps another block's (the block that starts later is
+// named). Each problem names the project file, line and column, and the
+// block. Linear in the blocks, after sorting them by offset.
+std::vector<MeasuredBlock> MeasureBlocks(const ProjectTable& table, std::span<const std::uint8_t> file);
+
+enum class BlockState {
+    Untouched,  // its file holds what the project's file holds
+    Edited,     // its file differs
+    Missing,    // it has no file
+    Unreadable, // measuring it found a problem
+};
+
+enum class Packing {
+    Original, // the bytes the file holds, kept
+    Window,   // packed again with the window's rule
+    Shortest, // packed again with the shortest packing
+};
+
+struct PlannedBlock {
+    BlockState state = BlockState::Untouched;
+    Packing packing = Packing::Original;
+    ByteArray packed;                  // an edited block's new packed bytes
+    std::int32_t newPackedSize = 0;    // the packed size after the build
+    std::optional<bool> windowRepacks; // untouched, when asked: the window's packing gives its bytes exactly
+    std::int64_t overshoot = 0;        // bytes past its room, even with the shortest packing
+    std::string problem;               // empty, or why the build cannot take the block
+};
+
+struct PlanOptions {
+    bool best = false;             // pack every edited block with the shortest packing
+    bool compareRepacking = false; // fill windowRepacks of the untouched blocks
+};
+
+struct BuildPlan {
+    std::vector<PlannedBlock> blocks; // in table order
+    std::size_t problems = 0;         // blocks with a problem
+    std::int64_t changedBytes = 0;    // bytes of the file that the build changes
+};
+
+// Plans the build. measured comes from MeasureBlocks over the same file;
+// blockFiles holds each block's file (absent when it does not exist), in
+// table order. An edited block is packed with the window's rule, or with the
+// shortest packing when that does not fit its room (always, with best); it
+// must keep the block's size, and a map's words must not use bit 15, which
+// the packed map does not keep. An untouched block keeps its bytes.
+BuildPlan PlanBuild(const ProjectTable& table, std::span<const std::uint8_t> file,
+                    const std::vector<MeasuredBlock>& measured,
+                    const std::vector<std::optional<ByteArray>>& blockFiles, const PlanOptions& options);
+
+// Puts the edited blocks of a plan without problems into file, each at its
+// offset; the bytes past a shorter block, inside its room, stay as they were.
+void ApplyPlan(const ProjectTable& table, const BuildPlan& plan, std::span<std::uint8_t> file);
+
+} // namespace velmor::project
