@@ -741,8 +741,8 @@
         const problems = measured.filter((m) => m.problem).length;
         say(`${file.name}: ${bytes(content.length)}, the file of ${project.table.name}` +
             (file.name === named ? '' : ` (its table names "${project.table.file}")`) + '. ' +
-            (problems ? `${problems} block${problems === 1 ? ' has a problem' : 's have problems'}; ` : '') +
-            'pick a block from Blocks.');
+            (problems ? `${problems} block${problems === 1 ? ' has a problem' : 's have problems'} (State); p` : 'P') +
+            'ick a block from Blocks.');
         const first = document.querySelector('#blocks tbody button');
         if (first) first.focus();
     }
