@@ -5,7 +5,9 @@ Opens index.html from disk, opens a map block of a test file, reads the grid,
 edits it with the mouse and the keyboard, checks the packed size against
 velmor-rle's for the same grid, saves the file and checks that velmor-rle reads
 the edited grid back from it, is refused a block that does not fit, opens a
-data block, and takes a screenshot of each view.
+data block, opens a project file and its file, picks a map block from the list,
+edits it against the project's room and compares the saved file with
+velmor-rle build --output, and takes a screenshot of each view.
 
     /usr/bin/python3 tests/web/workbench_check.py build/web/workbench build/test/src/cli/velmor-rle OUT
 
