@@ -14,7 +14,12 @@
 #include "frame/Entries.h"
 #include "frame/ErrorText.h"
 #include "frame/Report.h"
+#include "project/BlockCodec.h"
 #include "project/BpsPatch.h"
+#include "project/BuildPlan.h"
+#include "project/ProjectFile.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -47,6 +52,16 @@ Kind KindOf(int kind) { return kind == 1 ? Kind::Map : Kind::Data; }
 
 std::span<const std::uint8_t> Bytes(const std::uint8_t* data, int size) {
     return {data, static_cast<std::size_t>(size > 0 ? size : 0)};
+}
+
+const char* KindText(velmor::project::BlockKind kind) {
+    return kind == velmor::project::BlockKind::Map ? "map" : "data";
+}
+
+// A project's table, loaded again from its text for each step: the page
+// keeps the text, the shell keeps nothing between steps.
+velmor::project::ProjectTable Table(const char* text, const char* name) {
+    return velmor::project::LoadProject(text, name);
 }
 
 } // namespace
@@ -120,6 +135,60 @@ EMSCRIPTEN_KEEPALIVE int vw_bps_patch(const std::uint8_t* source, int sourceSize
     return Run([&] {
         last.bytes =
             velmor::project::WriteBpsPatch(Bytes(source, sourceSize), Bytes(target, targetSize), metadata);
+    });
+}
+
+// A project file's text, name as messages name it: the text holds the table
+// as JSON, {file, folder, blocks: [{name, kind, offset, size, room (null when
+// the table gives none), line, column}]}.
+EMSCRIPTEN_KEEPALIVE int vw_load_project(const char* text, const char* name) {
+    return Run([&] {
+        const auto table = Table(text, name);
+        auto blocks = nlohmann::json::array();
+        for (const auto& block : table.blocks) {
+            blocks.push_back({{"name", block.name},
+                              {"kind", KindText(block.kind)},
+                              {"offset", block.offset},
+                              {"size", block.size},
+                              {"room", block.room ? nlohmann::json(*block.room) : nlohmann::json(nullptr)},
+                              {"line", block.place.line},
+                              {"column", block.place.column}});
+        }
+        last.text = nlohmann::json{{"file", table.file}, {"folder", table.folder}, {"blocks", blocks}}.dump();
+    });
+}
+
+// The blocks of a project measured in its file, as check measures them: the
+// text holds a JSON list, one {packedSize, room, problem} a block.
+EMSCRIPTEN_KEEPALIVE int vw_measure_project(const char* text, const char* name, const std::uint8_t* file,
+                                            int fileSize) {
+    return Run([&] {
+        const auto table = Table(text, name);
+        auto blocks = nlohmann::json::array();
+        for (const auto& block : velmor::project::MeasureBlocks(table, Bytes(file, fileSize))) {
+            blocks.push_back(
+                {{"packedSize", block.packedSize}, {"room", block.room}, {"problem", block.problem}});
+        }
+        last.text = blocks.dump();
+    });
+}
+
+// Block index of a project unpacked from file as extract unpacks it (a map:
+// its grid): the bytes, and number 0 the packed bytes it takes.
+EMSCRIPTEN_KEEPALIVE int vw_project_block(const char* text, const char* name, int index,
+                                          const std::uint8_t* file, int fileSize) {
+    return Run([&] {
+        const auto table = Table(text, name);
+        const auto& block = table.blocks.at(static_cast<std::size_t>(index));
+        try {
+            auto unpacked =
+                velmor::project::UnpackBlock(Bytes(file, fileSize), block.kind, block.offset, block.size);
+            last.bytes = std::move(unpacked.bytes);
+            last.numbers[0] = unpacked.packedSize;
+        } catch (const velmor::project::EBlockError& error) {
+            throw velmor::project::EProjectError(velmor::project::BlockPlace(table, block) + ": " +
+                                                 error.Message());
+        }
     });
 }
 

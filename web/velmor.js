@@ -176,6 +176,44 @@
                 return out;
             },
 
+            // A project file's text (name: how messages name the file, as
+            // "game.toml") read with the command line's loader: { name, text,
+            // file, folder, blocks: [{ name, kind, offset, size, room, line,
+            // column }] }, room null where the table gives none. A refusal
+            // names the file, line and column, and the block.
+            loadProject(text, name = 'project.toml') {
+                text = String(text);
+                name = String(name);
+                call(core._vw_load_project, [text, name]);
+                const table = JSON.parse(core.UTF8ToString(core._vw_text()));
+                return Object.freeze({ name, text, ...table });
+            },
+
+            // The project's blocks measured in file (the bytes of the file its
+            // table names), as velmor-rle check measures them: per block
+            // { packedSize, room, problem }, room the table's or the packed
+            // size, problem '' or why the block cannot stay where it is.
+            measureProject(project, file) {
+                bytesOf(file, 'file');
+                call(core._vw_measure_project, [project.text, project.name, file, file.length]);
+                return JSON.parse(core.UTF8ToString(core._vw_text()));
+            },
+
+            // Block index of a project unpacked from file as velmor-rle extract
+            // unpacks it (a map: its 2,240-byte grid): { kind, offset, size,
+            // bytes, packedSize, report }.
+            readProjectBlock(project, index, file) {
+                bytesOf(file, 'file');
+                const block = project.blocks[index];
+                if (!block) throw new RangeError(`the project has no block ${index}`);
+                call(core._vw_project_block, [project.text, project.name, index, file, file.length]);
+                const bytes = result();
+                const packedSize = core._vw_number(0);
+                call(core._vw_report, [packedSize, block.offset]);
+                const report = core.UTF8ToString(core._vw_text());
+                return { kind: block.kind, offset: block.offset, size: block.size, bytes, packedSize, report };
+            },
+
             // The BPS patch that turns source into target (the command line's writer).
             bpsPatch(source, target, metadata = '') {
                 call(core._vw_bps_patch, [bytesOf(source, 'source'), source.length, bytesOf(target, 'target'),

@@ -28,6 +28,10 @@
         redo: [],
         packed: null, // { size, shortestSize, chosenSize, codes }
         lastRepackMs: 0,
+        // The project file last loaded: { table, file (the File of the file
+        // its table names, once given), content (its bytes as read: rooms are
+        // measured in them), measured, current (the index of the open block) }.
+        project: null,
     };
 
     // ---- Messages ---------------------------------------------------------
@@ -676,14 +680,24 @@
             say('Choose a file first (File), or drop one on the page.');
             return;
         }
-        const content = state.chosen === state.openedFrom && state.file ? state.file : await readChosen(file);
+        const sameFile = state.chosen === state.openedFrom && state.file;
+        const content = sameFile ? state.file : await readChosen(file);
         const kind = $('kind').value;
         const block = velmor.readBlock(content, kind, $('offset').value, $('size').value);
-        if (state.chosen !== state.openedFrom) state.source = content;
+        showBlock(file, content, sameFile ? state.source : content, block, block.packedSize,
+            `${file.name}: ${kind === 'map' ? 'map' : 'data'} block of ${bytes(block.size)} opened.`);
+        markProjectBlock(-1);
+    }
+
+    // Makes block (read from content, the bytes of file) the open one, with
+    // room; source is the file as it was first read, where a patch starts.
+    function showBlock(file, content, source, block, room, text) {
+        const kind = block.kind;
+        state.source = source;
         state.openedFrom = file;
         state.fileName = file.name;
         state.file = content;
-        state.block = { kind, offset: block.offset, size: block.size, bytes: block.bytes, room: block.packedSize, report: block.report };
+        state.block = { kind, offset: block.offset, size: block.size, bytes: block.bytes, room, report: block.report };
         state.undo = [];
         state.redo = [];
         sel.cursor = sel.anchor = 0;
@@ -691,10 +705,127 @@
         $('map-view').hidden = kind !== 'map';
         $('data-view').hidden = kind !== 'data';
         $('show-cost').parentElement.hidden = kind !== 'map';
-        $('room').value = String(block.packedSize);
+        $('room').value = String(room);
         refresh();
-        say(`${file.name}: ${kind === 'map' ? 'map' : 'data'} block of ${bytes(block.size)} opened.\n${block.report}`);
+        say(`${text}\n${block.report}`);
         (kind === 'map' ? $('map') : $('data')).focus();
+    }
+
+    // ---- Projects -----------------------------------------------------------
+
+    function isProjectFile(file) {
+        return /\.toml$/i.test(file.name);
+    }
+
+    // Reads a project file's table with the command line's loader. A refused
+    // table leaves the project and the block that were open as they were.
+    async function loadProject(file) {
+        const text = new TextDecoder().decode(await readChosen(file));
+        const table = velmor.loadProject(text, file.name);
+        state.project = { table, file: null, content: null, measured: null, current: -1 };
+        showProject();
+        say(`${file.name}: a project of ${table.blocks.length} block${table.blocks.length === 1 ? '' : 's'}. ` +
+            `Its blocks are in "${table.file}": choose that file now (File), or drop it on the page.`);
+    }
+
+    // Takes file as the one the project's table names: measures every block in
+    // it as velmor-rle check does and lists them.
+    async function takeProjectFile(file) {
+        const project = state.project;
+        const content = await readChosen(file);
+        const measured = velmor.measureProject(project.table, content);
+        Object.assign(project, { file, content, measured, current: -1 });
+        state.chosen = file;
+        showProject();
+        const named = project.table.file.split('/').pop();
+        const problems = measured.filter((m) => m.problem).length;
+        say(`${file.name}: ${bytes(content.length)}, the file of ${project.table.name}` +
+            (file.name === named ? '' : ` (its table names "${project.table.file}")`) + '. ' +
+            (problems ? `${problems} block${problems === 1 ? ' has a problem' : 's have problems'} (State); p` : 'P') +
+            'ick a block from Blocks.');
+        const first = document.querySelector('#blocks tbody button');
+        if (first) first.focus();
+    }
+
+    function showProject() {
+        const project = state.project;
+        const { table } = project;
+        $('project').hidden = false;
+        $('project-head').textContent = `Project ${table.name}: ${table.blocks.length} block${table.blocks.length === 1 ? '' : 's'} in ` +
+            (project.file ? `${project.file.name} (${bytes(project.content.length)})` : `"${table.file}", not yet given: choose it (File) or drop it on the page`);
+        const body = $('blocks').tBodies[0];
+        body.replaceChildren();
+        table.blocks.forEach((block, index) => {
+            const m = project.measured ? project.measured[index] : null;
+            const row = body.insertRow();
+            const name = row.insertCell().appendChild(document.createElement('button'));
+            name.type = 'button';
+            name.textContent = block.name;
+            name.disabled = !m;
+            name.title = `${table.name}, line ${block.line}`;
+            name.addEventListener('click', guarded(() => openProjectBlock(index)));
+            const cells = [
+                [block.kind, ''],
+                [`$${hex(block.offset, 6)}`, 'number'],
+                [String(block.size), 'number'],
+                [m && !m.problem ? String(m.packedSize) : '', 'number'],
+                [m ? String(m.room) : block.room === null ? '' : String(block.room), 'number'],
+                [m ? m.problem || 'ok' : '', m && m.problem ? 'problem' : ''],
+            ];
+            for (const [text, kind] of cells) {
+                const cell = row.insertCell();
+                cell.textContent = text;
+                if (kind) cell.className = kind;
+            }
+        });
+        markProjectBlock(project.current);
+    }
+
+    function markProjectBlock(index) {
+        if (!state.project) return;
+        state.project.current = index;
+        [...$('blocks').tBodies[0].rows].forEach((row, i) => {
+            if (i === index) row.setAttribute('aria-current', 'true');
+            else row.removeAttribute('aria-current');
+        });
+    }
+
+    // Opens block index of the project as the entries would open it, with the
+    // room of the table (its room, or its packed size in the file as given).
+    // Blocks saved into the file before are read from the saved file.
+    function openProjectBlock(index) {
+        closeEditor(false);
+        const project = state.project;
+        const m = project.measured[index];
+        if (m.problem) throw new Velmor.VelmorError(/[.]$/.test(m.problem) ? m.problem : m.problem + '.');
+        const sameFile = state.openedFrom === project.file && state.file;
+        const content = sameFile ? state.file : project.content;
+        const block = velmor.readProjectBlock(project.table, index, content);
+        const entry = project.table.blocks[index];
+        $('kind').value = block.kind;
+        $('offset').value = `$${hex(block.offset, 1)}`;
+        $('size').value = `$${hex(block.kind === 'map' ? velmor.MAP_BYTES : block.size, 1)}`;
+        state.chosen = project.file;
+        showBlock(project.file, content, sameFile ? state.source : project.content, block, m.room,
+            `${project.file.name}: block "${entry.name}" of ${project.table.name} (${block.kind}, ${bytes(block.bytes.length)}) opened; its room is ${bytes(m.room)}.`);
+        markProjectBlock(index);
+    }
+
+    // A file chosen or dropped: a project file loads its table; the next
+    // other file, while a project waits for it, is the project's file; any
+    // other file is for the entries (and opens at once when dropped).
+    async function takeFiles(files, dropped) {
+        const list = [...files];
+        const table = list.find(isProjectFile);
+        const other = list.find((file) => !isProjectFile(file));
+        if (table) await loadProject(table);
+        if (!other) return;
+        if (state.project && !state.project.file) {
+            await takeProjectFile(other);
+        } else {
+            chooseFile(other);
+            if (dropped) await open();
+        }
     }
 
     // ---- Saving -------------------------------------------------------------
@@ -777,9 +908,9 @@
         velmor = await Velmor.load();
         mapView.build();
         dataView.build();
-        $('file').addEventListener('change', () => {
-            if ($('file').files.length) chooseFile($('file').files[0]);
-        });
+        $('file').addEventListener('change', guarded(async () => {
+            if ($('file').files.length) await takeFiles($('file').files, false);
+        }));
         $('open').addEventListener('click', guarded(open));
         for (const id of ['offset', 'size']) {
             $(id).addEventListener('keydown', guarded(async (event) => {
@@ -830,17 +961,16 @@
         document.addEventListener('drop', guarded(async (event) => {
             event.preventDefault();
             document.body.classList.remove('dragging');
-            const file = event.dataTransfer.files[0];
-            if (!file) return;
+            const files = event.dataTransfer.files;
+            if (!files.length) return;
             // The chooser shows the dropped file, and picking another one
             // there later is a change again.
             try {
-                $('file').files = event.dataTransfer.files;
+                $('file').files = files;
             } catch (error) {
                 $('file').value = '';
             }
-            chooseFile(file);
-            await open();
+            await takeFiles(files, true);
         }));
         $('undo').disabled = $('redo').disabled = true;
         document.body.dataset.ready = 'true';
@@ -851,6 +981,7 @@
         get lastRepackMs() { return state.lastRepackMs; },
         get block() { return state.block; },
         get packed() { return state.packed; },
+        get project() { return state.project; },
     };
 
     start().catch((error) => fail(error));

@@ -249,3 +249,52 @@ test('bpsPatch: the patch writer with the page\'s own CRC-32, applied by the ind
         });
     }
 });
+
+test('projects: the table, the measures and the blocks that velmor-rle extract and check give', async () => {
+    const v = await load();
+    const folder = fs.mkdtempSync(path.join(scratch, 'project-'));
+    const grid = bytesOf(v.MAP_BYTES, (i) => (i % 2 ? (i * 7) % 13 : (i >> 7) & 3));
+    const data = bytesOf(300, (i) => (i % 7 < 3 ? 0x41 : i & 0xff));
+    const game = new Uint8Array(0x1400).fill(0x5a);
+    const mapPacked = cli(['compress', '--map'], grid);
+    game.set(mapPacked, 0x100);
+    game.set(cli(['compress'], data), 0x1000);
+    fs.writeFileSync(path.join(folder, 'game.dat'), game);
+    const text = 'file = "game.dat"\n\n[[block]]\nname = "text"\noffset = "$1000"\nsize = 300\n\n' +
+        `[[block]]\nname = "level"\nkind = "map"\noffset = 0x100\nroom = ${mapPacked.length + 40}\n`;
+    const tomlFile = path.join(folder, 'game.toml');
+    fs.writeFileSync(tomlFile, text);
+
+    const project = v.loadProject(text, 'game.toml');
+    assert.equal(project.file, 'game.dat');
+    assert.equal(project.folder, 'blocks');
+    assert.deepEqual(project.blocks.map((b) => [b.name, b.kind, b.offset, b.size, b.room, b.line]),
+        [['text', 'data', 0x1000, 300, null, 3], ['level', 'map', 0x100, v.MAP_BYTES, mapPacked.length + 40, 8]]);
+
+    execFileSync(tool, ['extract', tomlFile]);
+    const report = JSON.parse(execFileSync(tool, ['check', tomlFile, '--format=json']).toString());
+    const measured = v.measureProject(project, game);
+    assert.deepEqual(measured.map((m) => [m.packedSize, m.room, m.problem]),
+        report.blocks.map((b) => [b.packed_size, b.room, '']));
+    project.blocks.forEach((block, i) => {
+        const read = v.readProjectBlock(project, i, game);
+        assert.deepEqual(read.bytes, new Uint8Array(fs.readFileSync(path.join(folder, 'blocks', `${block.name}.bin`))));
+        assert.equal(read.packedSize, measured[i].packedSize);
+    });
+
+    // Refusals: the loader's own, naming the file, line, column and block.
+    const bad = text.replace('kind = "map"', 'kind = "tiles"');
+    fs.writeFileSync(tomlFile, bad);
+    let expected = '';
+    try {
+        execFileSync(tool, ['check', 'game.toml'], { stdio: 'pipe', cwd: folder });
+    } catch (error) {
+        expected = error.stderr.toString().trim().replace(/^velmor-rle: /, '');
+    }
+    assert.match(expected, /^game\.toml:10:8: block "level"/);
+    assert.throws(() => v.loadProject(bad, 'game.toml'), { name: 'VelmorError', message: expected });
+    // A block the file cannot hold is a problem of its own in the list.
+    const short = v.measureProject(project, game.subarray(0, 0x1002));
+    assert.match(short[0].problem, /^game\.toml:3:1: block "text": the packed bytes at its offset end before/);
+    assert.equal(short[1].problem, '');
+});

@@ -5,7 +5,9 @@ Opens index.html from disk, opens a map block of a test file, reads the grid,
 edits it with the mouse and the keyboard, checks the packed size against
 velmor-rle's for the same grid, saves the file and checks that velmor-rle reads
 the edited grid back from it, is refused a block that does not fit, opens a
-data block, and takes a screenshot of each view.
+data block, opens a project file and its file, picks a map block from the list,
+edits it against the project's room and compares the saved file with
+velmor-rle build --output, and takes a screenshot of each view.
 
     /usr/bin/python3 tests/web/workbench_check.py build/web/workbench build/test/src/cli/velmor-rle OUT
 
@@ -450,6 +452,94 @@ try:
         print("%s: repack and redraw per edit: median %.2f ms, 90th percentile %.2f ms, max %.2f ms over %d edits" %
               (kind, statistics.median(times), sorted(times)[int(len(times) * 0.9)], max(times), len(times)))
     print("page size: %d bytes" % (workbench / "index.html").stat().st_size)
+
+    # ---- A project file: its blocks listed, one picked, edited and saved ----
+    # The same blocks in world.dat, the map with 24 bytes more room than its
+    # packed size, as world.toml says.
+    project = out / "project"
+    project.mkdir()
+    (project / "world.dat").write_bytes(bytes(test_file))
+    map_room = len(map_packed) + 24
+    (project / "world.toml").write_text(
+        'file = "world.dat"\n\n'
+        f'[[block]]\nname = "text"\noffset = "${DATA_OFFSET:X}"\nsize = {len(data_block)}\n\n'
+        f'[[block]]\nname = "level"\nkind = "map"\noffset = 0x{MAP_OFFSET:X}\nroom = {map_room}\n')
+    subprocess.run([str(tool), "extract", "world.toml"], cwd=project, check=True, capture_output=True)
+
+    before = serial()
+    control("File").send_keys(str(project / "world.toml"))
+    wait.until(lambda _: serial() != before)
+    check('"world.dat": choose that file' in message(), "a project asks for the file it names: " + message())
+    blocks = driver.find_element(By.ID, "blocks")
+    check(blocks.accessible_name == "Blocks" and blocks.aria_role == "table", "the list is a table named Blocks")
+
+    def listed():
+        return driver.execute_script("""
+            return [...document.querySelectorAll('table[aria-label=Blocks] tbody tr')].map(r =>
+                [...r.cells].map(c => c.textContent));""")
+
+    before = serial()
+    control("File").send_keys(str(project / "world.dat"))
+    wait.until(lambda _: serial() != before)
+    check(listed() == [
+        ["text", "data", f"${DATA_OFFSET:06X}", str(len(data_block)), str(len(data_packed)), str(len(data_packed)), "ok"],
+        ["level", "map", f"${MAP_OFFSET:06X}", str(2 * ROWS * COLUMNS), str(len(map_packed)), str(map_room), "ok"]],
+        f"the list of blocks: {listed()}")
+    driver.execute_script("window.scrollTo(0, 0)")
+    driver.save_screenshot(str(out / "project.png"))
+
+    before = serial()
+    blocks.find_element(By.XPATH, ".//button[text()='level']").click()
+    wait.until(lambda _: serial() != before)
+    check('block "level" of world.toml' in message(), "picking a block opens it: " + message())
+    check(control("Offset").get_attribute("value") == f"${MAP_OFFSET:X}" and
+          Select(control("Kind")).first_selected_option.get_attribute("value") == "map",
+          "the entries show the picked block")
+    expected = list(grid)
+    same_grid(shown_grid(), expected, "the picked map block shows its grid")
+    check(fit()[1] == map_room, f"its room is the project's: {fit()[2]}")
+    # Two new words: longer than the block was, within the project's room.
+    cell(14, 14).click()
+    keys("0555", Keys.ENTER, "0556", Keys.ENTER)
+    expected[14 * COLUMNS + 14] = 0x0555
+    expected[14 * COLUMNS + 15] = 0x0556
+    packed, room, text = fit()
+    check(packed == packed_map_size(expected) and len(map_packed) < packed <= map_room == room,
+          f"the fit against the project's room: {text}")
+    driver.save_screenshot(str(out / "project-map.png"))
+    before = mtime("world.dat")
+    control("Save file").click()
+    saved = wait_download("world.dat", before)
+    (project / "blocks" / "level.bin").write_bytes(words_to_bytes(expected))
+    subprocess.run([str(tool), "build", "world.toml", "--output", "built.dat"], cwd=project, check=True,
+                   capture_output=True)
+    check(saved == (project / "built.dat").read_bytes(), "the saved file is what velmor-rle build --output gives")
+
+    # The data block of the project, then a table that is refused: its
+    # message, and the list and the open block stay.
+    blocks.find_element(By.XPATH, ".//button[text()='text']").click()
+    wait.until(lambda _: 'block "text"' in message())
+    check(fit()[:2] == (len(data_packed), len(data_packed)), "the data block, its packed size its room: " + fit()[2])
+    (project / "bad.toml").write_text('file = "world.dat"\n[[block]]\nname = "level"\nkind = "tiles"\noffset = 0\n')
+    before = serial()
+    control("File").send_keys(str(project / "bad.toml"))
+    wait.until(lambda _: serial() != before)
+    check(message() == 'bad.toml:4:8: block "level": kind must be "data" or "map", not "tiles"',
+          "a refused table: " + message())
+    check(len(listed()) == 2 and fit()[1] == len(data_packed), "the list and the open block stay")
+
+    # Both files dropped on the page at once: the table, then its file.
+    before = serial()
+    driver.execute_script("""
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([arguments[0]], 'world.toml'));
+        transfer.items.add(new File([new Uint8Array(arguments[1])], 'world.dat'));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));""",
+        (project / "world.toml").read_text(), list(test_file))
+    wait.until(lambda _: "Pick a block" in message())
+    check(message().startswith("world.dat: 5,120 bytes, the file of world.toml.") and len(listed()) == 2,
+          "a dropped project and its file list the blocks: " + message())
+    check(fit()[1] == len(data_packed), "the open block stays until a block is picked")
     errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
     check(not errors, f"no errors in the browser console {errors}")
 finally:
