@@ -133,7 +133,8 @@ test)
     # The web preset, with Debian's emscripten (nothing is fetched): the JavaScript
     # module's tests under Node against velmor-rle of the test build, then the
     # page opened from disk in headless Chromium and driven over WebDriver
-    # (screenshots in build/web/workbench-check).
+    # (screenshots in build/web/workbench-check). The packages below take the
+    # page from build/web/workbench, so this comes before them.
     cmake --preset web >/dev/null
     cmake --build --preset web -j "$jobs"
     VELMOR_WORKBENCH=build/web/workbench VELMOR_RLE=build/test/src/cli/velmor-rle node --test tests/web/
@@ -160,6 +161,7 @@ test)
     # `apt install` of both in a clean Debian 12 root made by debootstrap, as
     # root, where both programs start by name (a rerun with the same packages
     # skips the install). Windows: the ZIP of the build above, by its listing.
+    # Both hold the workbench page built above (the presets name its folder).
     cmake --preset package >/dev/null
     cmake --build --preset package -j "$jobs"
     cpack --preset package >/dev/null

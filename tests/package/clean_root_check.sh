@@ -2,8 +2,9 @@
 # Installs the Debian packages from BUILD_DIR with `apt install ./….deb` on a
 # clean Debian 12 (a minimal root made by debootstrap), then starts both
 # programs there by name: velmor-rle round-trips a few bytes, the window runs
-# on Qt's offscreen platform until it is stopped; and the shared library is
-# known to the dynamic loader.
+# on Qt's offscreen platform until it is stopped; the shared library is known
+# to the dynamic loader, and the workbench page is in /usr/share/velmor/workbench
+# with the size it has in the package.
 #   bash tests/package/clean_root_check.sh BUILD_DIR
 # Needs root and Debian's mirror (VELMOR_DEBIAN_MIRROR, deb.debian.org by
 # default). The minimal root is made once (about a minute, 210 MB) in
@@ -26,6 +27,8 @@ run=$cache/run
 step() { echo "clean root check: $*"; }
 
 debs=("$build/velmor_${version}_${arch}.deb" "$build/velmor-dev_${version}_${arch}.deb")
+page_size=$(dpkg-deb -c "${debs[0]}" | awk '$6 == "./usr/share/velmor/workbench/index.html" {print $3}')
+[[ -n $page_size ]] || { echo "clean root check: FAILED: velmor holds no workbench page" >&2; exit 1; }
 contents=$(for deb in "${debs[@]}"; do dpkg-deb -f "$deb"; dpkg-deb -I "$deb" md5sums; done | sha256sum)
 if [[ -f $cache/passed && $(cat "$cache/passed") == "$contents" ]]; then
     step "ok: the same packages passed before"
@@ -63,7 +66,7 @@ find "$run/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -n -t "$ca
 grep -E '^[0-9]+ upgraded' "$cache/apt.log"
 
 # Both programs by name, from a login-like environment of the clean root.
-if ! in_root sh -ec '
+if ! in_root env PAGE_SIZE="$page_size" sh -ec '
     cd /tmp
     velmor-rle --version | head -1
     printf AAAAB > in.bin
@@ -72,6 +75,9 @@ if ! in_root sh -ec '
     cmp in.bin out.bin
     # dpkg ran ldconfig for the shared library.
     ldconfig -p | grep -q "libvelmor\.so\.1 " || { echo "ldconfig does not list libvelmor.so.1"; exit 1; }
+    page=/usr/share/velmor/workbench/index.html
+    [ "$(stat -c %s "$page" 2>/dev/null)" = "$PAGE_SIZE" ] ||
+        { echo "$page is missing or not of $PAGE_SIZE bytes"; exit 1; }
     mkdir -m 700 /tmp/xdg
     status=0
     XDG_RUNTIME_DIR=/tmp/xdg QT_QPA_PLATFORM=offscreen timeout 5 velmor-rle-codec || status=$?

@@ -3,7 +3,8 @@
 # their names and control fields (depends from dpkg-shlibdeps, velmor-dev on
 # velmor of the same version), that each holds what it should (programs, man
 # page, desktop entry, icon, copyright, changelog, the shared library with its
-# soname link; headers, static library, CMake package), that no install rule
+# soname link, the workbench page as the web preset built it; headers, static
+# library, CMake package), that no install rule
 # is left outside the Runtime and Development components, that the programs
 # run from the unpacked package, that a CMake project and a C program build
 # against the unpacked velmor-dev, and that lintian finds no error.
@@ -74,6 +75,7 @@ expect_entry() { # list kind path [link-target]
     l) [[ $line == *" -> $4" ]] || fail "$1: /$3 is not a link to $4: $line" ;;
     esac
 }
+files() { awk '$6 !~ /\/$/ {print $6}' "$work/$1.list"; }
 libdir=usr/lib/$multiarch
 for entry in \
     "x usr/bin/velmor-rle" \
@@ -86,6 +88,15 @@ for entry in \
     "f usr/share/doc/velmor/changelog.gz"; do
     expect_entry velmor $entry
 done
+# The workbench page (the web preset's build/web/workbench): the page and the
+# JavaScript module, nothing else in its folder.
+workbench_files=(index.html velmor.js velmor-core.js)
+for file in "${workbench_files[@]}"; do
+    expect_entry velmor f "usr/share/velmor/workbench/$file"
+done
+if files velmor | grep '^\./usr/share/velmor/' | grep -v -x -F "$(printf './usr/share/velmor/workbench/%s\n' "${workbench_files[@]}")"; then
+    fail "velmor holds the files above beside the workbench page"
+fi
 for header in BitStream ByteArray Cp1251 Errors MapGrid RLE RLEBest; do
     expect_entry velmor-dev f "usr/include/velmor/$header.h"
 done
@@ -111,8 +122,7 @@ else
     expect_entry velmor-dev f usr/include/velmor/velmor.h
 fi
 # Nothing but these: no file of one package in the other, nothing outside /usr.
-files() { awk '$6 !~ /\/$/ {print $6}' "$work/$1.list"; }
-if files velmor | grep -v -E '^\./usr/(bin/|share/(man|applications|icons|doc/velmor)/|lib/[^/]+/libvelmor\.so\.1)'; then
+if files velmor | grep -v -E '^\./usr/(bin/|share/(man|applications|icons|doc/velmor|velmor/workbench)/|lib/[^/]+/libvelmor\.so\.1)'; then
     fail "velmor holds the files above, which belong elsewhere"
 fi
 if files velmor-dev | grep -v -E '^\./usr/(include/velmor/|lib/[^/]+/(libvelmor-core\.a|libvelmor\.so$|cmake/velmor/)|share/doc/velmor-dev/)'; then
@@ -143,6 +153,11 @@ zcat "$work/tree/usr/share/man/man1/velmor-rle-codec.1.gz" | grep -q '^\.TH VELM
 grep -qx 'Exec=velmor-rle-codec' "$work/tree/usr/share/applications/velmor-rle-codec.desktop" ||
     fail "the desktop entry does not start velmor-rle-codec"
 cmp -s "$root/LICENSE" "$work/tree/usr/share/doc/velmor/copyright" || fail "copyright is not the licence"
+page=$(sed -n 's/^VELMOR_WORKBENCH_DIR:PATH=//p' "$build/CMakeCache.txt")
+for file in "${workbench_files[@]}"; do
+    cmp -s "$page/$file" "$work/tree/usr/share/velmor/workbench/$file" ||
+        fail "/usr/share/velmor/workbench/$file is not the web preset's $page/$file"
+done
 if [[ -n $shared ]]; then
     soname=$(objdump -p "$work/tree/$libdir/$shared" | awk '$1 == "SONAME" {print $2}')
     [[ $soname == libvelmor.so.1 ]] || fail "$shared has the soname '$soname'"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Windows ZIP that `cpack --preset windows-cross` made in BUILD_DIR:
 # one folder named as the ZIP, holding the two programs, velmor.dll, the README
-# and the licence at its top, and the C header and the import library with the
+# and the licence at its top, the workbench page in workbench/ beside them (as
+# the web preset built it), and the C header and the import library with the
 # rest of the library (headers, static library, CMake package); no test
 # program and nothing else.
 #   bash tests/package/zip_check.sh BUILD_DIR
@@ -24,6 +25,7 @@ expected=(
     lib/libvelmor-core.a
     lib/cmake/velmor/velmorConfig.cmake lib/cmake/velmor/velmorConfigVersion.cmake
     lib/cmake/velmor/velmorTargets.cmake lib/cmake/velmor/velmorTargets-relwithdebinfo.cmake
+    workbench/index.html workbench/velmor.js workbench/velmor-core.js
 )
 want=$(printf "$name/%s\n" "${expected[@]}" | sort)
 if [[ $listing != "$want" ]]; then
@@ -31,4 +33,14 @@ if [[ $listing != "$want" ]]; then
     diff <(echo "$want") <(echo "$listing") | grep '^[<>]' >&2
     exit 1
 fi
+# The page's files are the web preset's, byte for byte.
+page=$(sed -n 's/^VELMOR_WORKBENCH_DIR:PATH=//p' "$build/CMakeCache.txt")
+work=$build/zip-check
+rm -rf "$work"
+mkdir -p "$work"
+(cd "$work" && cmake -E tar xf "$zip" "$name/workbench")
+for file in index.html velmor.js velmor-core.js; do
+    cmp -s "$page/$file" "$work/$name/workbench/$file" ||
+        { echo "zip check: FAILED: workbench/$file is not the web preset's $page/$file" >&2; exit 1; }
+done
 echo "zip check: ok: $(basename "$zip") ($(stat -c %s "$zip") bytes), ${#expected[@]} files"
