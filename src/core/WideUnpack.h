@@ -12,4 +12,9 @@ bool WideUnpackAvailable() noexcept;
 // Allows (the default) or forbids the wide loop; returns the previous setting.
 bool AllowWideUnpack(bool allow) noexcept;
 
+// The same for CompressData's packing loop without data-decided branches
+// (AVX2 and BMI1).
+bool WidePackAvailable() noexcept;
+bool AllowWidePack(bool allow) noexcept;
+
 } // namespace velmor::detail
