@@ -152,6 +152,11 @@ __attribute__((target("avx2"))) inline std::uint64_t EqualNeighboursAvx2(const s
     return std::uint64_t{m0} | (std::uint64_t{m1} << 32);
 }
 
+// How far ahead of the packet the input is fetched: without it, this loop,
+// whose next load waits on the last packet's length, ran slower on inputs
+// out of the second-level cache than the baseline loop.
+constexpr std::uintptr_t kPackPrefetchDistance = 1024;
+
 // Trailing zero bits of the 128-bit number hi:lo (128 when it is 0). BMI1's
 // count gives 64 for a 0, so the count of hi is added exactly when lo's is 64.
 __attribute__((target("bmi"))) inline std::uint64_t ZeroBitsBelow(std::uint64_t lo, std::uint64_t hi) {
@@ -178,6 +183,7 @@ __attribute__((target("avx2,bmi"))) void PackWhileRoomAvx2(const std::uint8_t* i
     std::int32_t len = lenRef;
     while (size - pos >= margin) {
         const std::uint8_t* p = in + pos;
+        scan::PrefetchAhead(p, kPackPrefetchDistance);
         const std::uint64_t lo = EqualNeighboursAvx2(p);
         if ((lo & 1) != 0) {
             std::int32_t run = 1 + static_cast<std::int32_t>(_tzcnt_u64(~lo));
