@@ -11,7 +11,8 @@
 #include "WideUnpack.h"
 
 // GCC and clang on x86-64 build a second unpacking loop for processors with
-// AVX2 and choose it at run time. Not on Windows: MinGW's GCC cannot align
+// AVX2, and a second packing loop for those with AVX2 and BMI1, and choose
+// them at run time. Not on Windows: MinGW's GCC cannot align
 // the stack for 32-byte registers.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
 #define VELMOR_WIDE_UNPACK 1
