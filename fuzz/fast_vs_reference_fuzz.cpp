@@ -6,7 +6,8 @@
 // lines and any exception.
 //
 // Input: an operation byte, a flags byte, three length bytes, then the bytes
-// the operation works on. Unpacking data takes flag 2 for the baseline loop.
+// the operation works on. Unpacking data takes flag 2 for the baseline loop;
+// packing data takes an odd length for it.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -58,10 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             static_cast<std::int32_t>(bytes.size() - std::min<std::size_t>(bytes.size(), flags >> 4));
         std::int64_t room = velmor::MaxPackedDataSize(count) + ((flags >> 2) & 3);
         if ((flags & 2) != 0 && room > 0) --room;
+        // An odd length: the baseline packing loop even where the processor
+        // has the AVX2 one.
+        const bool wasAllowed = velmor::detail::AllowWidePack(length % 2 == 0);
         CompareOnBoth(ByteArray(static_cast<std::size_t>(room), kUntouched), lineResult,
                       [&](auto& codec, ByteArray& out) -> std::int64_t {
                           return codec.CompressData(bytes, out, count);
                       });
+        velmor::detail::AllowWidePack(wasAllowed);
         break;
     }
     case 1: {

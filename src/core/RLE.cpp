@@ -11,7 +11,8 @@
 #include "WideUnpack.h"
 
 // GCC and clang on x86-64 build a second unpacking loop for processors with
-// AVX2 and choose it at run time. Not on Windows: MinGW's GCC cannot align
+// AVX2, and a second packing loop for those with AVX2 and BMI1, and choose
+// them at run time. Not on Windows: MinGW's GCC cannot align
 // the stack for 32-byte registers.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
 #define VELMOR_WIDE_UNPACK 1
@@ -139,6 +140,89 @@ void PackWhileRoom(const std::uint8_t* in, std::int32_t size, std::uint8_t* out,
     lenRef = len;
 }
 
+#if VELMOR_WIDE_UNPACK
+// Bit i (0-63) set where p[i] == p[i + 1], as scan::EqualNeighbours, from two
+// pairs of 32-byte loads.
+__attribute__((target("avx2"))) inline std::uint64_t EqualNeighboursAvx2(const std::uint8_t* p) {
+    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
+    const auto m0 = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a0, b0)));
+    const auto m1 = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a1, b1)));
+    return std::uint64_t{m0} | (std::uint64_t{m1} << 32);
+}
+
+// How far ahead of the packet the input is fetched: without it, this loop,
+// whose next load waits on the last packet's length, ran slower on inputs
+// out of the second-level cache than the baseline loop.
+constexpr std::uintptr_t kPackPrefetchDistance = 1024;
+
+// Trailing zero bits of the 128-bit number hi:lo (128 when it is 0). BMI1's
+// count gives 64 for a 0, so the count of hi is added exactly when lo's is 64.
+__attribute__((target("bmi"))) inline std::uint64_t ZeroBitsBelow(std::uint64_t lo, std::uint64_t hi) {
+    const std::uint64_t low = _tzcnt_u64(lo);
+    return low + (_tzcnt_u64(hi) & (0 - (low >> 6)));
+}
+
+// The wide loop for processors with AVX2 and BMI1, for the mix of short runs
+// and short literals that images are made of. One mask of equal neighbours at
+// p (two 32-byte compares) gives both kinds of packet: a run is as long as
+// the mask's trailing ones plus one, with no loop whose exit the data decides;
+// a literal ends before the first byte from byte 1 on whose bit and the next
+// are both set. Only a run of more than 64 bytes (counted on from p[64] by
+// RunAt) or a literal not ended within 63 bytes (a second mask at p + 64 and
+// the comparison p[128] == p[129]) look further. A literal of 128 takes its
+// length from the constant, not from the masks, so that the next packet does
+// not wait for them: random bytes go as fast as in the baseline loop. A packet
+// reads up to p[199] and writes as PackWhileRoom<true> does, within
+// kWidePackMargin.
+__attribute__((target("avx2,bmi"))) void PackWhileRoomAvx2(const std::uint8_t* in, std::int32_t size,
+                                                           std::uint8_t* out, std::int32_t margin,
+                                                           std::int32_t& posRef, std::int32_t& lenRef) {
+    std::int32_t pos = posRef;
+    std::int32_t len = lenRef;
+    while (size - pos >= margin) {
+        const std::uint8_t* p = in + pos;
+        scan::PrefetchAhead(p, kPackPrefetchDistance);
+        const std::uint64_t lo = EqualNeighboursAvx2(p);
+        if ((lo & 1) != 0) {
+            std::int32_t run = 1 + static_cast<std::int32_t>(_tzcnt_u64(~lo));
+            if (run > 64) run = std::min(64 + RunAt(p + 64), kMaxRun);
+            out[len] = static_cast<std::uint8_t>(257 - run);
+            out[len + 1] = p[0];
+            len += 2;
+            pos += run;
+        } else {
+            // Starts of runs of 3 from byte 1 to byte 62 (byte 63's needs p[65]).
+            const std::uint64_t starts = lo & (lo >> 1) & 0x7FFFFFFFFFFFFFFEULL;
+            std::int32_t literal = static_cast<std::int32_t>(_tzcnt_u64(starts));
+            if (literal == 64) {
+                const std::uint64_t hi = EqualNeighboursAvx2(p + 64);
+                const std::uint64_t last = p[128] == p[129] ? 1 : 0;
+                const std::uint64_t startsLo = lo & ((lo >> 1) | (hi << 63));
+                const std::uint64_t startsHi = hi & ((hi >> 1) | (last << 63));
+                literal = (startsLo | startsHi) == 0
+                              ? kMaxRun
+                              : static_cast<std::int32_t>(ZeroBitsBelow(startsLo, startsHi));
+            }
+            out[len] = static_cast<std::uint8_t>(literal - 1);
+            std::memcpy(out + len + 1, p, kWideCopy);
+            if (literal > static_cast<std::int32_t>(kWideCopy))
+                std::memcpy(out + len + 1 + kWideCopy, p + kWideCopy, kWideCopy);
+            len += 1 + literal;
+            pos += literal;
+        }
+    }
+    posRef = pos;
+    lenRef = len;
+}
+
+bool ProcessorHasAvx2AndBmi() noexcept {
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi") != 0;
+}
+#endif
+
 // ---- Data unpacking ------------------------------------------------------
 
 // Far from the ends of both arrays, a packet is unpacked with moves of one
@@ -232,6 +316,7 @@ bool ProcessorHasAvx2() noexcept { return false; }
 #endif
 
 std::atomic<bool> wideUnpackAllowed{true};
+std::atomic<bool> widePackAllowed{true};
 
 // ---- Map codec -----------------------------------------------------------
 
@@ -268,6 +353,17 @@ bool detail::WideUnpackAvailable() noexcept {
 }
 
 bool detail::AllowWideUnpack(bool allow) noexcept { return wideUnpackAllowed.exchange(allow); }
+
+bool detail::WidePackAvailable() noexcept {
+#if VELMOR_WIDE_UNPACK
+    static const bool available = ProcessorHasAvx2AndBmi();
+    return available;
+#else
+    return false;
+#endif
+}
+
+bool detail::AllowWidePack(bool allow) noexcept { return widePackAllowed.exchange(allow); }
 
 TRLE::TRLE() : TRLE(StandardOutput()) {}
 
@@ -312,7 +408,15 @@ std::int32_t TRLE::CompressData(std::span<const std::uint8_t> input, std::span<s
     if (!Overlap(input, output) && Size - Pos >= kPackMargin) {
         // The checks above guarantee room for the largest packed size, so
         // only the input side needs watching here.
+#if VELMOR_WIDE_UNPACK
+        if (detail::WidePackAvailable() && widePackAllowed.load(std::memory_order_relaxed)) {
+            PackWhileRoomAvx2(input.data(), Size, output.data(), kWidePackMargin, Pos, Len);
+        } else {
+            PackWhileRoom<true>(input.data(), Size, output.data(), kWidePackMargin, Pos, Len);
+        }
+#else
         PackWhileRoom<true>(input.data(), Size, output.data(), kWidePackMargin, Pos, Len);
+#endif
         PackWhileRoom<false>(input.data(), Size, output.data(), kPackMargin, Pos, Len);
     }
 

@@ -172,7 +172,29 @@ ByteArray PlainPackMap(const ByteArray& words) {
 
 // ---- Data codec ------------------------------------------------------------
 
-TEST(CodecDifferential, CompressDataAgreesOnEveryShape) {
+// The core packs without data-decided branches (AVX2) where the processor
+// can; each case runs once so, and once on the baseline loop.
+class WidePackSetting {
+public:
+    explicit WidePackSetting(bool allow) : previous_(detail::AllowWidePack(allow)) {}
+    ~WidePackSetting() { detail::AllowWidePack(previous_); }
+    WidePackSetting(const WidePackSetting&) = delete;
+    WidePackSetting& operator=(const WidePackSetting&) = delete;
+
+private:
+    bool previous_;
+};
+
+std::string LoopName(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "WideWhereAvailable" : "Baseline";
+}
+
+class CompressDataLoop : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(CodecDifferential, CompressDataLoop, ::testing::Values(true, false), LoopName);
+
+TEST_P(CompressDataLoop, AgreesOnEveryShape) {
+    const WidePackSetting setting(GetParam());
     std::mt19937 rng(1101);
     for (int round = 0; round < 1500; ++round) {
         SCOPED_TRACE(round);
@@ -229,10 +251,7 @@ private:
 
 class DecompressDataLoop : public ::testing::TestWithParam<bool> {};
 
-INSTANTIATE_TEST_SUITE_P(CodecDifferential, DecompressDataLoop, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "WideWhereAvailable" : "Baseline");
-                         });
+INSTANTIATE_TEST_SUITE_P(CodecDifferential, DecompressDataLoop, ::testing::Values(true, false), LoopName);
 
 TEST_P(DecompressDataLoop, AgreesOnWholeCutAndForeignPackets) {
     const WideUnpackSetting setting(GetParam());
