@@ -198,16 +198,8 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
     decompress->add_flag("--append", options.append, "Append to an existing OUTPUT instead of replacing it");
     decompress->add_flag("--quiet", options.quiet, "Leave out the report");
     std::string formatText = "text";
-    decompress
-        ->add_option("--format", formatText,
-                     "Report as the window does (text), or as one JSON object a line (json)")
-        ->type_name("text|json")
-        ->check(CLI::Validator(
-            [](const std::string& value) {
-                return value == "text" || value == "json" ? std::string()
-                                                          : "it takes text or json, not " + value;
-            },
-            ""));
+    AddFormatOption(*decompress, formatText,
+                    "Report as the window does (text), or as one JSON object a line (json)");
     decompress->add_option("INPUT", options.input, "File that holds the block, or - for standard input")
         ->required();
     CLI::Option* decompressOutput = decompress->add_option(

@@ -11,8 +11,17 @@ namespace velmor::cli {
 
 namespace {
 
-void AddFormat(CLI::App& command, std::string& format) {
-    command.add_option("--format", format, "Report as lines of text (text), or as one JSON document (json)")
+constexpr const char* kProjectFormatHelp = "Report as lines of text (text), or as one JSON document (json)";
+
+void AddProject(CLI::App& command, std::string& project) {
+    command.add_option("PROJECT", project, "The project file (TOML): the table of the file's blocks")
+        ->required();
+}
+
+} // namespace
+
+void AddFormatOption(CLI::App& command, std::string& format, const std::string& help) {
+    command.add_option("--format", format, help)
         ->type_name("text|json")
         ->check(CLI::Validator(
             [](const std::string& value) {
@@ -21,13 +30,6 @@ void AddFormat(CLI::App& command, std::string& format) {
             },
             ""));
 }
-
-void AddProject(CLI::App& command, std::string& project) {
-    command.add_option("PROJECT", project, "The project file (TOML): the table of the file's blocks")
-        ->required();
-}
-
-} // namespace
 
 std::string PatchKind(const std::string& fileName) {
     if (fileName.size() < 4) return {};
@@ -41,13 +43,13 @@ ProjectArguments::ProjectArguments(CLI::App& app, Options& options) : options_(o
     extract_ = app.add_subcommand(
         "extract", "Unpack every block of PROJECT into its block file; a block file that was edited is kept");
     extract_->add_flag("--force", options.force, "Replace block files that differ from what the file holds");
-    AddFormat(*extract_, format_);
+    AddFormatOption(*extract_, format_, kProjectFormatHelp);
     AddProject(*extract_, options.project);
 
     check_ = app.add_subcommand(
         "check",
         "Check PROJECT against its file without writing: every block unpacks, fits and keeps its room");
-    AddFormat(*check_, format_);
+    AddFormatOption(*check_, format_, kProjectFormatHelp);
     AddProject(*check_, options.project);
 
     build_ =
@@ -66,7 +68,7 @@ ProjectArguments::ProjectArguments(CLI::App& app, Options& options) : options_(o
                          "block that shrank is measured smaller next time)");
     build_->add_flag("--best", options.best, "Pack every edited block with the shortest packing");
     build_->add_flag("--dry-run", options.dryRun, "Tell what would change; write nothing");
-    AddFormat(*build_, format_);
+    AddFormatOption(*build_, format_, kProjectFormatHelp);
     AddProject(*build_, options.project);
     output_->excludes(patch_)->excludes(inPlace_);
     patch_->excludes(inPlace_);

@@ -2,6 +2,7 @@
 // the command line's parser.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "cli/Options.h"
@@ -39,6 +40,10 @@ private:
     std::string patchText_;
     std::string format_ = "text";
 };
+
+// Adds --format text|json to command, described by help; the value goes to
+// format, and any other value is refused.
+void AddFormatOption(CLI::App& command, std::string& format, const std::string& help);
 
 // The kind of patch a file name asks for: ".bps" or ".ips" in any letter
 // case; empty for any other name.

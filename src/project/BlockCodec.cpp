@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "frame/BlockCodec.h"
 #include "velmor/MapGrid.h"
 #include "velmor/NumberText.h"
 #include "velmor/RLE.h"
@@ -13,10 +14,8 @@ namespace {
 
 std::string Bytes(std::int64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
-[[noreturn]] void EndsEarly(std::int32_t size, std::int64_t window, bool fileEnds) {
-    throw EBlockError("the packed bytes at its offset end before its " + Bytes(size) +
-                      " are unpacked (read from " + Bytes(window) +
-                      (fileEnds ? " up to the end of the file)" : ", the read window)"));
+frame::Group GroupOf(BlockKind kind) {
+    return kind == BlockKind::Map ? frame::Group::Map : frame::Group::Data;
 }
 
 } // namespace
@@ -24,53 +23,45 @@ std::string Bytes(std::int64_t count) { return std::to_string(count) + (count ==
 UnpackedBlock UnpackBlock(std::span<const std::uint8_t> file, BlockKind kind, std::int32_t offset,
                           std::int32_t size) {
     const auto length = static_cast<std::int64_t>(file.size());
-    if (offset < 0 || offset >= length) {
+    // An offset at the end of the file leaves an empty window: nothing to read.
+    const std::int64_t window = frame::ReadWindowLength(length, offset);
+    if (window <= 0) {
         throw EBlockError("its offset $" + IntToHex(offset, 6) + " lies past the end of the file (" +
                           Bytes(length) + ")");
     }
-    const std::int64_t window = std::min<std::int64_t>(kReadWindow, length - offset);
     const auto first = file.begin() + offset;
     const ByteArray packed(first, first + window);
-    const bool fileEnds = window < kReadWindow;
 
     UnpackedBlock block;
+    block.bytes.assign(static_cast<std::size_t>(size), 0);
     TRLE codec;
-    if (kind == BlockKind::Map) {
-        ByteArray words(static_cast<std::size_t>(size), 0);
-        TResultPair result = 0;
-        try {
-            result = codec.DecompressMap(packed, words);
-        } catch (const EAccessViolation&) {
-            EndsEarly(size, window, fileEnds);
-        }
-        block.packedSize = PackedPart(result);
-        block.bytes.assign(kMapBytes, 0);
-        CodecOrderToGrid(words, block.bytes);
-    } else {
-        block.bytes.assign(static_cast<std::size_t>(size), 0);
-        const TResultPair result = codec.DecompressData(packed, block.bytes);
-        if (UnpackedPart(result) < size) EndsEarly(size, window, fileEnds);
-        block.packedSize = PackedPart(result);
+    try {
+        block.packedSize = PackedPart(frame::UnpackBlock(codec, GroupOf(kind), packed, block.bytes));
+    } catch (const EAccessViolation&) {
+        throw EBlockError(
+            "the packed bytes at its offset end before its " + Bytes(size) + " are unpacked (read from " +
+            Bytes(window) +
+            (window < frame::kReadWindow ? " up to the end of the file)" : ", the read window)"));
     }
+    // A map block is its grid, whatever follows it in the unpacked bytes.
+    if (kind == BlockKind::Map) block.bytes.resize(kMapBytes, 0);
     return block;
 }
 
 ByteArray PackBlock(BlockKind kind, std::span<const std::uint8_t> bytes, bool shortest) {
-    const auto count = static_cast<std::int32_t>(bytes.size());
     ByteArray packed;
+    TRLE codec;
     if (kind == BlockKind::Map) {
-        const ByteArray grid(bytes.begin(), bytes.end());
-        ByteArray words(kMapBytes, 0);
-        GridToCodecOrder(grid, words);
-        packed.assign(kMapBytes, 0); // every word a 16-bit literal at most
-        const auto byteCount = static_cast<std::int32_t>(kMapBytes);
-        packed.resize(static_cast<std::size_t>(shortest ? CompressMapBest(words, packed, byteCount)
-                                                        : TRLE().CompressMap(words, packed, byteCount)));
+        // Only the grid is packed; every word is a 16-bit literal at most.
+        const ByteArray grid(bytes.begin(), bytes.begin() + std::min(bytes.size(), kMapBytes));
+        packed.assign(grid.size(), 0);
+        packed.resize(static_cast<std::size_t>(frame::PackMap(codec, grid, packed, shortest)));
     } else {
+        const auto count = static_cast<std::int32_t>(bytes.size());
         const ByteArray input(bytes.begin(), bytes.end());
         packed.assign(static_cast<std::size_t>(MaxPackedDataSize(count)), 0);
         packed.resize(static_cast<std::size_t>(shortest ? CompressDataBest(input, packed, count)
-                                                        : TRLE().CompressData(input, packed, count)));
+                                                        : codec.CompressData(input, packed, count)));
     }
     return packed;
 }
