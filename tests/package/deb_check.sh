@@ -97,7 +97,7 @@ done
 if files velmor | grep '^\./usr/share/velmor/' | grep -v -x -F "$(printf './usr/share/velmor/workbench/%s\n' "${workbench_files[@]}")"; then
     fail "velmor holds the files above beside the workbench page"
 fi
-for header in BitStream ByteArray Cp1251 Errors MapGrid RLE RLEBest; do
+for header in BitStream ByteArray Cp1251 Errors MapGrid NumberText RLE RLEBest; do
     expect_entry velmor-dev f "usr/include/velmor/$header.h"
 done
 for entry in \
