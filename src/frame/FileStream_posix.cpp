@@ -123,7 +123,11 @@ std::string CopyStem(const std::string& target) {
     std::size_t keep = room - 17;
     while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
         --keep;
-    return "." + base.substr(0, keep) + "~" + hex.data() + ".velmor-";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about a literal
+    // put before a temporary string in an optimised build.
+    std::string stem(".");
+    stem.append(base, 0, keep).append("~").append(hex.data()).append(".velmor-");
+    return stem;
 }
 
 // A name for a new copy of target, hidden, next to it.
@@ -226,14 +230,21 @@ int CopyAttributes(int from, int to, std::string& failed) {
     return 0;
 }
 
+// A name in double quotes (appended, for the same GCC 12 warning as above).
+std::string Quoted(const char* name) {
+    std::string quoted("\"");
+    quoted.append(name).append("\"");
+    return quoted;
+}
+
 std::string UserName(uid_t uid) {
     const passwd* user = ::getpwuid(uid);
-    return user != nullptr ? "\"" + std::string(user->pw_name) + "\"" : std::to_string(uid);
+    return user != nullptr ? Quoted(user->pw_name) : std::to_string(uid);
 }
 
 std::string GroupName(gid_t gid) {
     const group* g = ::getgrgid(gid);
-    return g != nullptr ? "\"" + std::string(g->gr_name) + "\"" : std::to_string(gid);
+    return g != nullptr ? Quoted(g->gr_name) : std::to_string(gid);
 }
 
 // What a refused target is told: why, and what to do instead.
