@@ -147,7 +147,10 @@ test)
     # its window driven under wine on a private Xvfb display.
     cmake --preset windows-cross >/dev/null
     cmake --build --preset windows-cross -j "$jobs"
-    ctest --preset windows-cross -j "$jobs"
+    # A test that fails under wine runs once more before it counts: in full
+    # parallel runs a test that passes hundreds of reruns has failed once
+    # (two so far), which points at the wine layer; a real failure fails twice.
+    ctest --preset windows-cross -j "$jobs" --repeat until-pass:2
     bash tests/win32/window_check.sh build/windows-cross
 
     # The 32-bit Windows build, built only (with its test programs, under
