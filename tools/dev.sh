@@ -1,22 +1,35 @@
 #!/usr/bin/env bash
 # Installs what is missing on a Debian 12 machine, builds, and either starts
-# the program (run), runs every test (test: the tests of the Windows build as
-# well, under wine, the 32-bit Windows build built only, the Debian packages
-# and the Windows ZIP, and each fuzz target for 30 seconds), or runs each fuzz
-# target for SECONDS (fuzz SECONDS). Works as root or, for the package
-# installation and the packages' install in a clean root, through sudo; a
-# second run only rebuilds what changed.
+# the program (run), runs the tests (test: every step below in turn, or only
+# the steps named), or runs each fuzz target for SECONDS (fuzz SECONDS). The
+# steps of test: linux (the test build and CTest), python (the Python module's
+# tests), web (the page under Node and headless Chromium), windows (the tests
+# of the Windows build under wine and its window), windows-x86 (the 32-bit
+# Windows build, built only), packages (the Debian packages and the Windows
+# ZIP), bench (the optimised benchmarks, one short pass) and fuzz (each fuzz
+# target for 30 seconds). Works as root or, for the package installation and
+# the packages' install in a clean root, through sudo; a second run only
+# rebuilds what changed.
 set -euo pipefail
 
+test_steps=(linux python web windows windows-x86 packages bench fuzz)
+
 usage() {
-    echo "usage: bash tools/dev.sh run|test|fuzz SECONDS" >&2
+    echo "usage: bash tools/dev.sh run|test [STEP...]|fuzz SECONDS" >&2
+    echo "steps: ${test_steps[*]}" >&2
     exit 2
 }
 [[ $# -ge 1 ]] || usage
 action=$1
+shift
 case $action in
-run | test) [[ $# -eq 1 ]] || usage ;;
-fuzz) [[ $# -eq 2 && $2 =~ ^[0-9]+$ && $2 -gt 0 ]] || usage ;;
+run) [[ $# -eq 0 ]] || usage ;;
+test)
+    for step in "$@"; do
+        [[ " ${test_steps[*]} " == *" $step "* ]] || usage
+    done
+    ;;
+fuzz) [[ $# -eq 1 && $1 =~ ^[0-9]+$ && $1 -gt 0 ]] || usage ;;
 *) usage ;;
 esac
 
@@ -66,8 +79,9 @@ run_fuzzers() {
     local seconds=$1
     cmake --preset fuzz >/dev/null
     cmake --build --preset fuzz -j "$jobs"
-    local targets=(decompress_data decompress_map data_round_trip map_round_trip bit_stream entries cp1251
-        fast_vs_reference project_loader)
+    # The fuzz build writes the list of its targets (fuzz/CMakeLists.txt).
+    local targets
+    mapfile -t targets <"$root/build/fuzz/fuzz/targets.txt"
     local logs="$root/build/fuzz/logs"
     mkdir -p "$logs" "$root/build/fuzz/findings"
     local running=0 failed=0 t
@@ -96,29 +110,29 @@ run_fuzzers() {
     fi
 }
 
-case $action in
-run)
-    cmake --preset release >/dev/null
-    cmake --build --preset release -j "$jobs"
-    exec "$root/build/release/src/gui/velmor-rle-codec"
-    ;;
-test)
+# Each step of test builds what it needs (a build that is up to date costs a
+# check only), so that any step runs on its own.
+
+# The test build, with AddressSanitizer and UndefinedBehaviorSanitizer, and
+# every CTest test.
+test_linux() {
     cmake --preset test >/dev/null
     cmake --build --preset test -j "$jobs"
     ctest --preset test -j "$jobs"
+}
 
-    # ---- The Python module (python/) ----------------------------------------
-    # Built as the README gives it, with Debian's python3, setuptools and
-    # pybind11, into a virtual environment in build/ (nothing is fetched), then
-    # its pytest tests. They compare it with a release velmor-rle and load a
-    # release libvelmor.so.1 through ctypes: the test build's are built with
-    # the sanitizers, which a plain Python cannot load.
+# The Python module (python/), built as the README gives it, with
+# Debian's python3, setuptools and pybind11, into a virtual environment in
+# build/ (nothing is fetched), then its pytest tests. They compare it with a
+# release velmor-rle and load a release libvelmor.so.1 through ctypes: the
+# test build's are built with the sanitizers, which a plain Python cannot load.
+test_python() {
     cmake --preset release >/dev/null
     cmake --build --preset release --target velmor-rle velmor_shared -j "$jobs"
-    venv="$root/build/python-venv"
+    local venv="$root/build/python-venv"
     [[ -x $venv/bin/python ]] || /usr/bin/python3 -m venv --system-site-packages "$venv"
     "$venv/bin/pip" install --no-build-isolation --no-index --quiet ./python
-    pytest_status=0
+    local pytest_status=0
     (cd "$root/build" && VELMOR_RLE="$root/build/release/src/cli/velmor-rle" \
         VELMOR_LIBRARY="$root/build/release/src/capi/libvelmor.so.1" \
         "$venv/bin/python" -m pytest -p no:cacheprovider -q "$root/python/tests") || pytest_status=$?
@@ -127,62 +141,99 @@ test)
         echo "The Python tests failed (pytest exit status $pytest_status)" >&2
         exit 1
     fi
-    # ---- end of the Python module ------------------------------------------
+}
 
-    # ---- The workbench page (web/) ------------------------------------------
-    # The web preset, with Debian's emscripten (nothing is fetched): the JavaScript
-    # module's tests under Node against velmor-rle of the test build, then the
-    # page opened from disk in headless Chromium and driven over WebDriver
-    # (screenshots in build/web/workbench-check). The packages below take the
-    # page from build/web/workbench, so this comes before them.
+# The workbench page (web/): the web preset, with Debian's emscripten
+# (nothing is fetched).
+build_web() {
     cmake --preset web >/dev/null
     cmake --build --preset web -j "$jobs"
+}
+
+# The JavaScript module's tests under Node against velmor-rle of the test
+# build, then the page opened from disk in headless Chromium and driven over
+# WebDriver (screenshots in build/web/workbench-check).
+test_web() {
+    build_web
+    cmake --preset test >/dev/null
+    cmake --build --preset test --target velmor-rle -j "$jobs"
     VELMOR_WORKBENCH=build/web/workbench VELMOR_RLE=build/test/src/cli/velmor-rle node --test tests/web/
     /usr/bin/python3 tests/web/workbench_check.py build/web/workbench build/test/src/cli/velmor-rle \
         build/web/workbench-check
-    # ---- end of the workbench page -----------------------------------------
+}
 
-    # The Windows build: its test programs run by CTest under wine64 in a
-    # prefix of the build folder's own (tools/wine-run.sh, no display), then
-    # its window driven under wine on a private Xvfb display.
+build_windows() {
     cmake --preset windows-cross >/dev/null
     cmake --build --preset windows-cross -j "$jobs"
+}
+
+# The Windows build: its test programs run by CTest under wine64 in a prefix
+# of the build folder's own (tools/wine-run.sh, no display), then its window
+# driven under wine on a private Xvfb display.
+test_windows() {
+    build_windows
     # A test that fails under wine runs once more before it counts: in full
     # parallel runs a test that passes hundreds of reruns has failed once
     # (two so far), which points at the wine layer; a real failure fails twice.
     ctest --preset windows-cross -j "$jobs" --repeat until-pass:2
     bash tests/win32/window_check.sh build/windows-cross
+}
 
-    # The 32-bit Windows build, built only (with its test programs, under
-    # -Werror) so that it keeps building: these machines have no 32-bit wine,
-    # and installing wine32 or the i386 architecture would break wine64.
+# The 32-bit Windows build, built only (with its test programs, under
+# -Werror) so that it keeps building: these machines have no 32-bit wine, and
+# installing wine32 or the i386 architecture would break wine64.
+test_windows-x86() {
     cmake --preset windows-cross-x86 >/dev/null
     cmake --build --preset windows-cross-x86 -j "$jobs"
+}
 
-    # The packages (cmake/Packaging.cmake). Debian: velmor and velmor-dev from
-    # the package preset, their control fields, contents and lintian, then
-    # `apt install` of both in a clean Debian 12 root made by debootstrap, as
-    # root, where both programs start by name (a rerun with the same packages
-    # skips the install). Windows: the ZIP of the build above, by its listing.
-    # Both hold the workbench page built above (the presets name its folder).
+# The packages (cmake/Packaging.cmake). Debian: velmor and velmor-dev from the
+# package preset, their control fields, contents and lintian, then `apt
+# install` of both in a clean Debian 12 root made by debootstrap, as root,
+# where both programs start by name (a rerun with the same packages skips the
+# install). Windows: the ZIP of the Windows build, by its listing. Both hold
+# the workbench page (the presets name its folder).
+test_packages() {
+    build_web
     cmake --preset package >/dev/null
     cmake --build --preset package -j "$jobs"
     cpack --preset package >/dev/null
     bash tests/package/deb_check.sh build/package
     "${sudo_cmd[@]}" bash tests/package/clean_root_check.sh build/package
+    build_windows
     cpack --preset windows-cross >/dev/null
     bash tests/package/zip_check.sh build/windows-cross
+}
 
-    # The optimised benchmarks, built as the README gives them and run once,
-    # briefly, so that they keep building and running (no timing is checked).
+# The optimised benchmarks, built as the README gives them and run once,
+# briefly, so that they keep building and running (no timing is checked).
+test_bench() {
     cmake --preset bench >/dev/null
     cmake --build --preset bench -j "$jobs"
     build/bench/bench/velmor_bench --size_mib=1 --benchmark_min_time=0.001 --benchmark_repetitions=1 \
         '--benchmark_filter=^(data|map)/|/65536$'
+    build/bench/bench/velmor_project_bench --blocks=100 --file_mib=2 --benchmark_min_time=0.001 \
+        --benchmark_repetitions=1
     build/bench/bench/velmor_patch_bench --benchmark_min_time=0.001 '--benchmark_filter=/mib:1/'
+}
+
+test_fuzz() {
     run_fuzzers 30
+}
+
+case $action in
+run)
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$jobs"
+    exec "$root/build/release/src/gui/velmor-rle-codec"
+    ;;
+test)
+    (($#)) || set -- "${test_steps[@]}"
+    for step in "$@"; do
+        "test_$step"
+    done
     ;;
 fuzz)
-    run_fuzzers "$2"
+    run_fuzzers "$1"
     ;;
 esac
