@@ -10,9 +10,14 @@
  *
  * Every function but the version, bound and text functions returns a status:
  * VELMOR_OK (0) or one of the VELMOR_ERROR_* codes below, whose text
- * velmor_error_text() gives: the same text that the program's window shows
- * for that failure. On a failure the output sizes are left as they were and
- * the bytes of an output buffer are unspecified.
+ * velmor_error_text() gives (the same text that the program's window shows
+ * for that failure) and whose stable English name velmor_error_name() gives.
+ * On a failure the output sizes are left as they were (the ..._ex functions
+ * report how far they got instead) and the bytes of an output buffer are
+ * unspecified. Any size_t is taken: a size beyond what a function can use is
+ * refused by its status or, for an input that is only read, bounded by what
+ * the function can read. An input and an output that share a byte are
+ * refused (VELMOR_ERROR_OVERLAP); an empty buffer may be NULL.
  *
  * Packed data: byte packets, no header, length or end marker: the unpacker is
  * told the unpacked size. Packed map: a stream of 2-bit and 16-bit codes of
@@ -91,13 +96,27 @@ enum velmor_status {
     /* "Out of memory.": the library's own work memory could not be had. */
     VELMOR_ERROR_OUT_OF_MEMORY = 9,
     /* "Internal error.": a failure that the library does not expect. */
-    VELMOR_ERROR_INTERNAL = 10
+    VELMOR_ERROR_INTERNAL = 10,
+    /* "Input and output overlap.": an input buffer and an output buffer
+       share bytes (the caller's mistake; the window has no such failure). */
+    VELMOR_ERROR_OVERLAP = 11,
+    /* "Map too large for the map codec.": a map above
+       VELMOR_MAX_MAP_CODEC_INPUT bytes, whose packed stream the map codec's
+       32-bit bit count cannot hold. */
+    VELMOR_ERROR_MAP_CODEC_LIMIT = 12
 };
 
 /* The text of a status, UTF-8, as the window shows it (with its full stop);
    "No error." for VELMOR_OK and "Unknown error." for a number that is no
    status. The text is static: never free it. */
 VELMOR_API const char* velmor_error_text(int status);
+
+/* The stable English name of a status, for logs and programs: "ok",
+   "overrun", "range", "map_too_short", "map_size", "data_too_large",
+   "map_too_large", "buffer_too_small", "null_pointer", "out_of_memory",
+   "internal", "overlap", "map_codec_limit"; "unknown" for a number that is
+   no status. A name never changes once given. Static: never free it. */
+VELMOR_API const char* velmor_error_name(int status);
 
 /* ---- Limits and buffer sizes ---------------------------------------------- */
 
@@ -107,41 +126,61 @@ VELMOR_API const char* velmor_error_text(int status);
 #define VELMOR_READ_WINDOW 16383         /* a block lies within this many bytes from its offset */
 #define VELMOR_MAX_UNPACKED_SIZE 65535   /* the largest unpacked size of one call */
 #define VELMOR_MAX_DATA_INPUT 2130836486 /* the largest data input of a compress */
-#define VELMOR_MAX_MAP_INPUT 2147483647  /* the largest map input of a compress */
+#define VELMOR_MAX_MAP_INPUT 2147483647  /* the largest map input that the window takes */
+/* The largest map that the map codec packs: the stream of a larger one
+   passes its 32-bit bit count (VELMOR_ERROR_MAP_CODEC_LIMIT). */
+#define VELMOR_MAX_MAP_CODEC_INPUT 2147467947
 
-/* The room that packing size bytes of data needs: size and one header byte
-   for every started 128 bytes (MaxPackedDataSize of the C++ library). */
-#define VELMOR_PACKED_BOUND(size) ((size) + ((size) + 127) / 128)
+/* The largest packed size of size bytes of data: size and one header byte
+   for every started 128 bytes (MaxPackedDataSize of the C++ library); 0 for
+   a size above VELMOR_MAX_DATA_INPUT, which no compress takes. The macro
+   gives the same as a constant expression of type size_t, for any integer
+   size (a negative one is above the largest input). */
+#define VELMOR_PACKED_BOUND(size)                                                                            \
+    ((size_t)(size) > (size_t)VELMOR_MAX_DATA_INPUT ? (size_t)0                                              \
+                                                    : (size_t)(size) + ((size_t)(size) + 127) / 128)
 VELMOR_API size_t velmor_packed_bound(size_t size);
 
 /* ---- Data ------------------------------------------------------------------ */
 
-/* Packs src_size bytes of src into dst as the window's Compress does, and sets
-   *packed_size. dst must hold velmor_packed_bound(src_size) bytes (the packer
-   writes only the packed ones); src_size at most VELMOR_MAX_DATA_INPUT. src
-   and dst must not overlap. */
+/* Packs src_size bytes of src (at most VELMOR_MAX_DATA_INPUT) into dst as the
+   window's Compress does, and sets *packed_size. Any dst_capacity is taken:
+   VELMOR_ERROR_BUFFER_TOO_SMALL only when the packed bytes do not fit, so a
+   block can be packed straight into its place in a file;
+   velmor_packed_bound(src_size) bytes always suffice. Only the packed bytes
+   of dst are written. */
 VELMOR_API int velmor_compress(const void* src, size_t src_size, void* dst, size_t dst_capacity,
                                size_t* packed_size);
 
 /* The same in the fewest packed bytes (velmor-rle compress --best): every
-   unpacker gives the same bytes back. dst must hold
-   velmor_packed_bound(src_size) bytes; the bytes after the packed ones up to
-   that bound end up 0. */
+   unpacker gives the same bytes back. */
 VELMOR_API int velmor_compress_best(const void* src, size_t src_size, void* dst, size_t dst_capacity,
                                     size_t* packed_size);
 
 /* Unpacks the block at src[0] into the dst_size bytes of dst (at most
    VELMOR_MAX_UNPACKED_SIZE) and sets *packed_size to the packed bytes that the
-   block takes. src_size bounds the block: VELMOR_ERROR_OVERRUN when it ends
-   before dst_size bytes are unpacked. src and dst must not overlap. */
+   block takes. src_size bounds the block (SIZE_MAX: no bound but the block's
+   own end): VELMOR_ERROR_OVERRUN when it ends before dst_size bytes are
+   unpacked. */
 VELMOR_API int velmor_decompress(const void* src, size_t src_size, void* dst, size_t dst_size,
                                  size_t* packed_size);
+
+/* velmor_decompress that reports how far it got, as it ends, whatever its
+   status: *src_used packed bytes read and *dst_written bytes of dst unpacked
+   (on VELMOR_ERROR_OVERRUN the bytes of the cut block unpacked before its
+   end, which dst holds; 0 and 0 when the call is refused before it reads).
+   src_used and dst_written may be NULL. */
+VELMOR_API int velmor_decompress_ex(const void* src, size_t src_size, void* dst, size_t dst_size,
+                                    size_t* src_used, size_t* dst_written);
 
 /* ---- Maps ------------------------------------------------------------------ */
 
 /* Packs a map as the window's Compress does with "Work with Map": src holds
-   the grid row by row (src_size at least VELMOR_MAP_BYTES; bytes after the
-   grid are packed too, as zero words). dst must hold src_size bytes. */
+   the grid row by row (src_size from VELMOR_MAP_BYTES to
+   VELMOR_MAX_MAP_CODEC_INPUT). The bytes after the grid are not read: each
+   word after it is packed as a zero word, so that the stream unpacks to the
+   grid and zeros after it. Any dst_capacity is taken, as by velmor_compress;
+   src_size bytes always suffice. Only the packed bytes of dst are written. */
 VELMOR_API int velmor_compress_map(const void* src, size_t src_size, void* dst, size_t dst_capacity,
                                    size_t* packed_size);
 
@@ -156,9 +195,17 @@ VELMOR_API int velmor_compress_map_best(const void* src, size_t src_size, void* 
 VELMOR_API int velmor_decompress_map(const void* src, size_t src_size, void* dst, size_t dst_size,
                                      size_t* packed_size);
 
+/* velmor_decompress_map that reports how far it got, as velmor_decompress_ex
+   does: on VELMOR_ERROR_OVERRUN dst holds the words unpacked before the cut
+   in their cells of the grid, zeros elsewhere, and *dst_written counts their
+   bytes (2 a word). */
+VELMOR_API int velmor_decompress_map_ex(const void* src, size_t src_size, void* dst, size_t dst_size,
+                                        size_t* src_used, size_t* dst_written);
+
 /* The map codec's order: it takes a grid's words column by column, so the
    word before a cell is the cell above it. grid and words each hold
-   VELMOR_MAP_BYTES bytes and must not overlap. velmor_compress_map and
+   VELMOR_MAP_BYTES bytes (VELMOR_ERROR_OVERLAP when they share one).
+   velmor_compress_map and
    velmor_decompress_map reorder by themselves; these are for callers who
    keep words in the codec's order. */
 VELMOR_API int velmor_grid_to_codec_order(const void* grid, void* words);
@@ -170,8 +217,9 @@ VELMOR_API int velmor_codec_order_to_grid(const void* words, void* grid);
    window's Decompress reads it: from at most VELMOR_READ_WINDOW bytes from the
    offset on, unpacking unpacked_size bytes (is_map: a map, unpacked_size from
    VELMOR_MAP_BYTES on). Sets *packed_size, and *first and *last to the offsets
-   of the block's first and last byte (the range of the window's report;
-   *last is offset - 1 for an empty block). first and last may be NULL.
+   of the block's first and last byte (the range of the window's report). An
+   empty block (*packed_size 0) has no last byte: *last is then offset, as
+   *first. first and last may be NULL.
    VELMOR_ERROR_RANGE when offset lies past the end of the file or
    unpacked_size above VELMOR_MAX_UNPACKED_SIZE; VELMOR_ERROR_OVERRUN when no
    block of that size lies within the read window. The file is only read. */

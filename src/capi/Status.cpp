@@ -12,43 +12,39 @@
 namespace velmor::capi {
 namespace {
 
-constexpr int kStatusCount = VELMOR_ERROR_INTERNAL + 1;
+constexpr int kStatusCount = VELMOR_ERROR_MAP_CODEC_LIMIT + 1;
 
-// The message behind each status, before the window's full-stop rule.
-const char* RawMessage(int status) {
-    switch (status) {
-    case VELMOR_OK:
-        return "No error";
-    case VELMOR_ERROR_OVERRUN:
-        return kOverrunMessage.data();
-    case VELMOR_ERROR_RANGE:
-        return "Range check error";
-    case VELMOR_ERROR_MAP_TOO_SHORT:
-        return frame::kMapFileTooShortMessage;
-    case VELMOR_ERROR_MAP_SIZE:
-        return frame::kMapSizeTooSmallMessage;
-    case VELMOR_ERROR_DATA_TOO_LARGE:
-        return frame::kDataInputTooLargeMessage;
-    case VELMOR_ERROR_MAP_TOO_LARGE:
-        return frame::kMapInputTooLargeMessage;
-    case VELMOR_ERROR_BUFFER_TOO_SMALL:
-        return "Output buffer too small";
-    case VELMOR_ERROR_NULL_POINTER:
-        return "Null pointer";
-    case VELMOR_ERROR_OUT_OF_MEMORY:
-        return "Out of memory";
-    default:
-        return "Internal error";
-    }
-}
+struct StatusEntry {
+    const char* name;    // stable, English: velmor_error_name
+    const char* message; // before the window's full-stop rule
+};
+
+// Each status's name and message, indexed by the status.
+const std::array<StatusEntry, kStatusCount> kStatuses = {{
+    {"ok", "No error"},
+    {"overrun", kOverrunMessage.data()},
+    {"range", "Range check error"},
+    {"map_too_short", frame::kMapFileTooShortMessage},
+    {"map_size", frame::kMapSizeTooSmallMessage},
+    {"data_too_large", frame::kDataInputTooLargeMessage},
+    {"map_too_large", frame::kMapInputTooLargeMessage},
+    {"buffer_too_small", "Output buffer too small"},
+    {"null_pointer", "Null pointer"},
+    {"out_of_memory", "Out of memory"},
+    {"internal", "Internal error"},
+    {"overlap", "Input and output overlap"},
+    {"map_codec_limit", "Map too large for the map codec"},
+}};
+
+bool Known(int status) { return status >= 0 && status < kStatusCount; }
 
 // The texts, made once at load time, so that no call allocates for them.
 struct Texts {
     std::array<std::string, kStatusCount> shown;
     std::string unknown = frame::ShownErrorMessage("Unknown error");
     Texts() {
-        for (int s = 0; s < kStatusCount; ++s)
-            shown[static_cast<std::size_t>(s)] = frame::ShownErrorMessage(RawMessage(s));
+        for (std::size_t s = 0; s < shown.size(); ++s)
+            shown[s] = frame::ShownErrorMessage(kStatuses[s].message);
     }
 };
 
@@ -62,7 +58,7 @@ const Texts& AllTexts() {
 // The status whose message an error of the program carries, or INTERNAL.
 int StatusOfMessage(const std::string& message) {
     for (int s = VELMOR_ERROR_OVERRUN; s <= VELMOR_ERROR_MAP_TOO_LARGE; ++s) {
-        if (message == RawMessage(s)) return s;
+        if (message == kStatuses[static_cast<std::size_t>(s)].message) return s;
     }
     return VELMOR_ERROR_INTERNAL;
 }
@@ -85,8 +81,12 @@ int CurrentExceptionStatus() noexcept {
 }
 
 const char* StatusText(int status) noexcept {
-    if (status < 0 || status >= kStatusCount) return AllTexts().unknown.c_str();
+    if (!Known(status)) return AllTexts().unknown.c_str();
     return AllTexts().shown[static_cast<std::size_t>(status)].c_str();
+}
+
+const char* StatusName(int status) noexcept {
+    return Known(status) ? kStatuses[static_cast<std::size_t>(status)].name : "unknown";
 }
 
 } // namespace velmor::capi

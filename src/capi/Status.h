@@ -15,4 +15,7 @@ int CurrentExceptionStatus() noexcept;
 // The text of a status, as the window shows it; static.
 const char* StatusText(int status) noexcept;
 
+// The stable English name of a status; static.
+const char* StatusName(int status) noexcept;
+
 } // namespace velmor::capi

@@ -1,17 +1,21 @@
-// The functions of velmor.h: each checks its buffers and sizes, calls the
-// codec core or the commands' codec step (frame/BlockCodec.h), and turns
-// every exception into its status, so that none leaves the library.
+// The functions of velmor.h: each checks its buffers and sizes once, here at
+// the edge (every size_t is taken; what a function cannot use is refused or,
+// for an input that is only read, bounded by what the function can read),
+// calls the codec core or the commands' codec step (frame/BlockCodec.h), and
+// turns every exception into its status, so that none leaves the library.
 #include "velmor/velmor.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "capi/Status.h"
 #include "frame/BlockCodec.h"
 #include "frame/CommandFrame.h"
+#include "velmor/Errors.h"
 #include "velmor/MapGrid.h"
 #include "velmor/RLE.h"
 #include "velmor/RLEBest.h"
@@ -20,6 +24,31 @@ namespace {
 
 using velmor::ByteArray;
 using velmor::frame::Group;
+
+// The largest array that the bit writer takes: its bit count is 32-bit.
+constexpr std::uint64_t kBitWriterMaxBytes = 268'435'455;
+
+// The largest packed map of size bytes: 16 bits for each word of the grid and
+// for the first word after it, 2 bits for each word after that (every word
+// after the grid is a zero word, which follows a zero word: the previous
+// word's code or the counter's).
+constexpr std::uint64_t MapPackedBound(std::uint64_t size) {
+    const std::uint64_t words = size / 2;
+    const std::uint64_t full = std::min<std::uint64_t>(words, velmor::kMapBytes / 2 + 1);
+    return (16 * full + 2 * (words - full) + 7) / 8;
+}
+static_assert(MapPackedBound(VELMOR_MAX_MAP_CODEC_INPUT) <= kBitWriterMaxBytes &&
+                  MapPackedBound(VELMOR_MAX_MAP_CODEC_INPUT + 1ULL) > kBitWriterMaxBytes,
+              "VELMOR_MAX_MAP_CODEC_INPUT is the largest map whose stream the bit writer holds");
+static_assert(VELMOR_MAX_MAP_CODEC_INPUT <= VELMOR_MAX_MAP_INPUT);
+
+// The packed bytes that unpacking size bytes can read: a packet gives at
+// least one byte, from at most two packed bytes, but the last one may be a
+// literal of 128 bytes cut after its first. A map's codes take at most 16
+// bits a word.
+std::size_t ReadableBytes(Group group, std::size_t size) {
+    return group == Group::Data ? 2 * size + 128 : size;
+}
 
 // Runs body, which returns a status, and gives the status of any exception.
 template <typename Body> int Guarded(Body&& body) noexcept {
@@ -44,85 +73,172 @@ std::int64_t SignedSize(std::size_t size) {
 // A buffer may be NULL only when it is empty.
 bool Missing(const void* data, std::size_t size) { return data == nullptr && size != 0; }
 
+// Whether two buffers share a byte; compared as addresses, so that no end
+// pointer is formed.
+bool Overlap(const void* a, std::size_t aSize, const void* b, std::size_t bSize) {
+    if (aSize == 0 || bSize == 0) return false;
+    const auto x = reinterpret_cast<std::uintptr_t>(a);
+    const auto y = reinterpret_cast<std::uintptr_t>(b);
+    return x >= y ? x - y < bSize : y - x < aSize;
+}
+
+constexpr int Status(velmor_status status) { return static_cast<int>(status); }
+
+void SetIf(std::size_t* target, std::size_t value) {
+    if (target != nullptr) *target = value;
+}
+
 int CompressData(const void* src, std::size_t srcSize, void* dst, std::size_t dstCapacity,
                  std::size_t* packedSize, bool shortest) {
     if (Missing(src, srcSize) || packedSize == nullptr) return VELMOR_ERROR_NULL_POINTER;
     return Guarded([&] {
         velmor::frame::CheckCompressInput(Group::Data, SignedSize(srcSize));
         const auto count = static_cast<std::int32_t>(srcSize);
-        if (dstCapacity < static_cast<std::size_t>(velmor::MaxPackedDataSize(count))) {
-            return static_cast<int>(VELMOR_ERROR_BUFFER_TOO_SMALL);
-        }
-        if (Missing(dst, dstCapacity)) return static_cast<int>(VELMOR_ERROR_NULL_POINTER);
+        const auto bound = static_cast<std::size_t>(velmor::MaxPackedDataSize(count));
+        const std::size_t room = std::min(dstCapacity, bound);
+        if (Missing(dst, room)) return Status(VELMOR_ERROR_NULL_POINTER);
+        if (Overlap(src, srcSize, dst, room)) return Status(VELMOR_ERROR_OVERLAP);
         const auto input = In(src, srcSize);
-        const auto output = Out(dst, dstCapacity);
-        const std::int32_t packed = shortest ? velmor::CompressDataBest(input, output, count)
-                                             : velmor::TRLE().CompressData(input, output, count);
+        std::int32_t packed = 0;
+        if (room == bound && !shortest) {
+            packed = velmor::TRLE().CompressData(input, Out(dst, room), count);
+        } else {
+            // The packers work in the whole bound (the shortest one keeps its
+            // notes there): into a slot of the caller's below it, or for the
+            // shortest packing, the result is copied when it fits.
+            const auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+            const std::span<std::uint8_t> work(scratch.get(), bound);
+            packed = shortest ? velmor::CompressDataBest(input, work, count)
+                              : velmor::TRLE().CompressData(input, work, count);
+            if (static_cast<std::size_t>(packed) > room) return Status(VELMOR_ERROR_BUFFER_TOO_SMALL);
+            std::copy_n(work.begin(), packed, Out(dst, room).begin());
+        }
         *packedSize = static_cast<std::size_t>(packed);
-        return static_cast<int>(VELMOR_OK);
+        return Status(VELMOR_OK);
     });
 }
 
+// Packs a map as frame::PackMap does, without a copy of the caller's map:
+// only its grid is read, and the words after the grid are zero words.
 int CompressMap(const void* src, std::size_t srcSize, void* dst, std::size_t dstCapacity,
                 std::size_t* packedSize, bool shortest) {
     if (Missing(src, srcSize) || packedSize == nullptr) return VELMOR_ERROR_NULL_POINTER;
     return Guarded([&] {
         velmor::frame::CheckCompressInput(Group::Map, SignedSize(srcSize));
-        if (dstCapacity < srcSize) return static_cast<int>(VELMOR_ERROR_BUFFER_TOO_SMALL);
-        if (dst == nullptr) return static_cast<int>(VELMOR_ERROR_NULL_POINTER);
+        if (srcSize > VELMOR_MAX_MAP_CODEC_INPUT) return Status(VELMOR_ERROR_MAP_CODEC_LIMIT);
+        const auto bound = static_cast<std::size_t>(MapPackedBound(srcSize));
+        const std::size_t room = std::min(dstCapacity, bound);
+        if (Missing(dst, room)) return Status(VELMOR_ERROR_NULL_POINTER);
+        if (Overlap(src, srcSize, dst, room)) return Status(VELMOR_ERROR_OVERLAP);
         const auto* bytes = static_cast<const std::uint8_t*>(src);
-        const ByteArray grid(bytes, bytes + srcSize);
-        ByteArray output(srcSize);
+        const ByteArray grid(bytes, bytes + velmor::kMapBytes);
+        ByteArray words(srcSize, 0);
+        velmor::GridToCodecOrder(grid, words);
+        // Room for the largest stream, so that the bit writer never overruns.
+        ByteArray output(bound);
+        const auto count = static_cast<std::int32_t>(srcSize);
         velmor::TRLE codec;
-        const std::int32_t packed = velmor::frame::PackMap(codec, grid, output, shortest);
-        std::memcpy(dst, output.data(), static_cast<std::size_t>(packed));
+        const std::int32_t packed = shortest ? velmor::CompressMapBest(words, output, count)
+                                             : codec.CompressMap(words, output, count);
+        if (static_cast<std::size_t>(packed) > room) return Status(VELMOR_ERROR_BUFFER_TOO_SMALL);
+        std::copy_n(output.begin(), packed, Out(dst, room).begin());
         *packedSize = static_cast<std::size_t>(packed);
-        return static_cast<int>(VELMOR_OK);
+        return Status(VELMOR_OK);
     });
 }
 
+// How far an unpacking got: packed bytes read, unpacked bytes written.
+struct Progress {
+    std::size_t read = 0;
+    std::size_t written = 0;
+};
+
 // Unpacks output.size() bytes (a size that CheckUnpackedSize took) of the
-// block at window[0] as a decompress does, and returns its packed bytes.
-std::size_t UnpackAt(Group group, std::span<const std::uint8_t> window, std::span<std::uint8_t> output) {
+// block at window[0] as a decompress does, and sets progress; on an overrun
+// also before it raises. Returns the block's packed bytes.
+std::size_t UnpackAt(Group group, std::span<const std::uint8_t> window, std::span<std::uint8_t> output,
+                     Progress& progress) {
+    velmor::TRLE codec;
     if (group == Group::Data) {
-        velmor::TRLE codec;
-        velmor::frame::UnpackDataBlock(codec, window, output);
+        try {
+            velmor::frame::UnpackDataBlock(codec, window, output);
+        } catch (const velmor::EAccessViolation&) {
+            progress = {static_cast<std::size_t>(codec.GetLen()), static_cast<std::size_t>(codec.GetPos())};
+            throw;
+        }
         // The result pair keeps 16 bits of the packed count; a block of 65,535
         // bytes may take up to 66,047, which the codec's own count holds.
-        return static_cast<std::size_t>(codec.GetLen());
+        progress = {static_cast<std::size_t>(codec.GetLen()), output.size()};
+        return progress.read;
     }
     // The map codec reads at most 16 bits a word, as many bytes as it
     // unpacks: no byte after those can change the result, so only they are
     // copied into the Byte array that it reads.
     const ByteArray packed(window.begin(), window.begin() + std::min(window.size(), output.size()));
-    velmor::TRLE codec;
-    return velmor::PackedPart(velmor::frame::UnpackBlock(codec, Group::Map, packed, output));
+    // The codec's order, reordered into the grid as frame::UnpackBlock does,
+    // here also for the words unpacked before an overrun.
+    ByteArray words(output.size(), 0);
+    auto intoGrid = [&] {
+        ByteArray grid(output.size(), 0);
+        velmor::CodecOrderToGrid(words, grid);
+        std::copy(grid.begin(), grid.end(), output.begin());
+    };
+    try {
+        const velmor::TResultPair result = codec.DecompressMap(packed, words);
+        intoGrid();
+        progress = {velmor::PackedPart(result), output.size()};
+        return progress.read;
+    } catch (const velmor::EAccessViolation&) {
+        intoGrid();
+        const auto bits = static_cast<std::size_t>(codec.GetReader()->GetBitPos());
+        progress = {(bits + 7) / 8, 2 * static_cast<std::size_t>(codec.GetPos())};
+        throw;
+    }
 }
 
 // Unpacks dstSize bytes of the block at src[0] as a decompress does from its
-// read window.
+// read window, and reports how far it got.
 int Unpack(Group group, const void* src, std::size_t srcSize, void* dst, std::size_t dstSize,
-           std::size_t* packedSize) {
-    if (Missing(src, srcSize) || Missing(dst, dstSize) || packedSize == nullptr) {
-        return VELMOR_ERROR_NULL_POINTER;
-    }
+           Progress& progress) {
+    if (Missing(src, srcSize) || Missing(dst, dstSize)) return VELMOR_ERROR_NULL_POINTER;
     return Guarded([&] {
         const auto size = static_cast<std::int32_t>(std::min<std::size_t>(dstSize, INT32_MAX));
         velmor::frame::CheckUnpackedSize(group, size, std::to_string(dstSize));
-        *packedSize = UnpackAt(group, In(src, srcSize), Out(dst, dstSize));
-        return static_cast<int>(VELMOR_OK);
+        const std::size_t readable = std::min(srcSize, ReadableBytes(group, dstSize));
+        if (Overlap(src, readable, dst, dstSize)) return Status(VELMOR_ERROR_OVERLAP);
+        UnpackAt(group, In(src, readable), Out(dst, dstSize), progress);
+        return Status(VELMOR_OK);
     });
+}
+
+int UnpackReporting(Group group, const void* src, std::size_t srcSize, void* dst, std::size_t dstSize,
+                    std::size_t* packedSize) {
+    if (packedSize == nullptr) return VELMOR_ERROR_NULL_POINTER;
+    Progress progress;
+    const int status = Unpack(group, src, srcSize, dst, dstSize, progress);
+    if (status == VELMOR_OK) *packedSize = progress.read;
+    return status;
+}
+
+int UnpackReportingProgress(Group group, const void* src, std::size_t srcSize, void* dst, std::size_t dstSize,
+                            std::size_t* srcUsed, std::size_t* dstWritten) {
+    Progress progress;
+    const int status = Unpack(group, src, srcSize, dst, dstSize, progress);
+    SetIf(srcUsed, progress.read);
+    SetIf(dstWritten, progress.written);
+    return status;
 }
 
 int Reorder(const void* from, void* to, void (*reorder)(const ByteArray&, ByteArray&)) {
     if (from == nullptr || to == nullptr) return VELMOR_ERROR_NULL_POINTER;
+    if (Overlap(from, velmor::kMapBytes, to, velmor::kMapBytes)) return VELMOR_ERROR_OVERLAP;
     return Guarded([&] {
         const auto* bytes = static_cast<const std::uint8_t*>(from);
         const ByteArray source(bytes, bytes + velmor::kMapBytes);
         ByteArray target(velmor::kMapBytes);
         reorder(source, target);
         std::memcpy(to, target.data(), target.size());
-        return static_cast<int>(VELMOR_OK);
+        return Status(VELMOR_OK);
     });
 }
 
@@ -136,6 +252,8 @@ const char* velmor_version_string(void) { return VELMOR_VERSION_STRING; }
 
 const char* velmor_error_text(int status) { return velmor::capi::StatusText(status); }
 
+const char* velmor_error_name(int status) { return velmor::capi::StatusName(status); }
+
 size_t velmor_packed_bound(size_t size) { return VELMOR_PACKED_BOUND(size); }
 
 int velmor_compress(const void* src, size_t src_size, void* dst, size_t dst_capacity, size_t* packed_size) {
@@ -148,7 +266,12 @@ int velmor_compress_best(const void* src, size_t src_size, void* dst, size_t dst
 }
 
 int velmor_decompress(const void* src, size_t src_size, void* dst, size_t dst_size, size_t* packed_size) {
-    return Unpack(Group::Data, src, src_size, dst, dst_size, packed_size);
+    return UnpackReporting(Group::Data, src, src_size, dst, dst_size, packed_size);
+}
+
+int velmor_decompress_ex(const void* src, size_t src_size, void* dst, size_t dst_size, size_t* src_used,
+                         size_t* dst_written) {
+    return UnpackReportingProgress(Group::Data, src, src_size, dst, dst_size, src_used, dst_written);
 }
 
 int velmor_compress_map(const void* src, size_t src_size, void* dst, size_t dst_capacity,
@@ -162,7 +285,12 @@ int velmor_compress_map_best(const void* src, size_t src_size, void* dst, size_t
 }
 
 int velmor_decompress_map(const void* src, size_t src_size, void* dst, size_t dst_size, size_t* packed_size) {
-    return Unpack(Group::Map, src, src_size, dst, dst_size, packed_size);
+    return UnpackReporting(Group::Map, src, src_size, dst, dst_size, packed_size);
+}
+
+int velmor_decompress_map_ex(const void* src, size_t src_size, void* dst, size_t dst_size, size_t* src_used,
+                             size_t* dst_written) {
+    return UnpackReportingProgress(Group::Map, src, src_size, dst, dst_size, src_used, dst_written);
 }
 
 int velmor_grid_to_codec_order(const void* grid, void* words) {
@@ -177,19 +305,20 @@ int velmor_measure_block(const void* file, size_t file_size, size_t offset, size
                          size_t* packed_size, size_t* first, size_t* last) {
     if (Missing(file, file_size) || packed_size == nullptr) return VELMOR_ERROR_NULL_POINTER;
     return Guarded([&] {
-        if (offset > file_size) return static_cast<int>(VELMOR_ERROR_RANGE);
-        const auto window = static_cast<std::size_t>(
-            velmor::frame::ReadWindowLength(SignedSize(file_size), SignedSize(offset)));
+        if (offset > file_size) return Status(VELMOR_ERROR_RANGE);
+        const auto window =
+            static_cast<std::size_t>(velmor::frame::ReadWindowLength(SignedSize(file_size - offset), 0));
         const Group group = is_map != 0 ? Group::Map : Group::Data;
         const auto size = static_cast<std::int32_t>(std::min<std::size_t>(unpacked_size, INT32_MAX));
         velmor::frame::CheckUnpackedSize(group, size, std::to_string(unpacked_size));
         ByteArray output(static_cast<std::size_t>(size));
+        Progress progress;
         const std::size_t packed =
-            UnpackAt(group, In(static_cast<const std::uint8_t*>(file) + offset, window), output);
+            UnpackAt(group, In(static_cast<const std::uint8_t*>(file) + offset, window), output, progress);
         *packed_size = packed;
-        if (first != nullptr) *first = offset;
-        if (last != nullptr) *last = offset + packed - 1;
-        return static_cast<int>(VELMOR_OK);
+        SetIf(first, offset);
+        SetIf(last, packed == 0 ? offset : offset + packed - 1);
+        return Status(VELMOR_OK);
     });
 }
 

@@ -1,6 +1,7 @@
 /* The C interface from a C program: every function of velmor.h, its results
-   against packed bytes worked out by hand (the same as velmor-rle's), and its
-   refusals with their codes and texts. Prints "capi_test: ok" and exits with 0
+   against packed bytes worked out by hand (the same as velmor-rle's), and a
+   table of calls (arguments -> status, sizes at the edges, capacities below
+   the bound, overlapping buffers, how far a failed unpacking got). Prints "capi_test: ok" and exits with 0
    when every check holds; otherwise names each failed check and exits with 1. */
 #include <stdio.h>
 #include <stdlib.h>
@@ -54,9 +55,25 @@ static void test_error_texts(void) {
         {VELMOR_ERROR_NULL_POINTER, "Null pointer."},
         {VELMOR_ERROR_OUT_OF_MEMORY, "Out of memory."},
         {VELMOR_ERROR_INTERNAL, "Internal error."},
+        {VELMOR_ERROR_OVERLAP, "Input and output overlap."},
+        {VELMOR_ERROR_MAP_CODEC_LIMIT, "Map too large for the map codec."},
         {-1, "Unknown error."},
-        {11, "Unknown error."},
+        {13, "Unknown error."},
     };
+    static const char* const names[] = {"ok",
+                                        "overrun",
+                                        "range",
+                                        "map_too_short",
+                                        "map_size",
+                                        "data_too_large",
+                                        "map_too_large",
+                                        "buffer_too_small",
+                                        "null_pointer",
+                                        "out_of_memory",
+                                        "internal",
+                                        "overlap",
+                                        "map_codec_limit",
+                                        "unknown"};
     size_t i;
     for (i = 0; i < sizeof texts / sizeof texts[0]; ++i) {
         if (strcmp(velmor_error_text(texts[i].status), texts[i].text) != 0) {
@@ -64,58 +81,101 @@ static void test_error_texts(void) {
             ++failures;
         }
     }
+    for (i = 0; i < sizeof names / sizeof names[0]; ++i) {
+        if (strcmp(velmor_error_name((int)i), names[i]) != 0) {
+            fprintf(stderr, "name of %d: \"%s\"\n", (int)i, velmor_error_name((int)i));
+            ++failures;
+        }
+    }
+    CHECK(strcmp(velmor_error_name(-1), "unknown") == 0);
 }
 
-static void test_data(void) {
-    static const unsigned char input[] = "AAAAB";
-    static const unsigned char packed_expected[] = {0xFD, 'A', 0x00, 'B'};
-    unsigned char packed[VELMOR_PACKED_BOUND(129)];
-    unsigned char out[8];
-    unsigned char run[129];
-    size_t packed_size = 0;
-
+static void test_bounds(void) {
     CHECK(velmor_packed_bound(0) == 0 && velmor_packed_bound(1) == 2 && velmor_packed_bound(128) == 129 &&
           velmor_packed_bound(129) == 131);
-    CHECK(VELMOR_PACKED_BOUND(129) == 131);
+    /* The largest input packs into at most 2^31 - 1 bytes; above it no size. */
+    CHECK(velmor_packed_bound(VELMOR_MAX_DATA_INPUT) == 2147483647u);
+    CHECK(velmor_packed_bound((size_t)VELMOR_MAX_DATA_INPUT + 1) == 0);
+    CHECK(velmor_packed_bound((size_t)-1 - 1000) == 0 && velmor_packed_bound((size_t)-1) == 0);
+    /* The macro: a size_t constant, the same numbers, for any integer. */
+    CHECK(VELMOR_PACKED_BOUND(129) == 131 && sizeof(VELMOR_PACKED_BOUND(129)) == sizeof(size_t));
+    CHECK(VELMOR_PACKED_BOUND(VELMOR_MAX_DATA_INPUT) == 2147483647u);
+    CHECK(VELMOR_PACKED_BOUND(2147483647) == 0 && VELMOR_PACKED_BOUND(-1) == 0);
+}
 
-    CHECK_STATUS(velmor_compress(input, 5, packed, sizeof packed, &packed_size), VELMOR_OK);
-    CHECK(packed_size == 4 && memcmp(packed, packed_expected, 4) == 0);
-    CHECK_STATUS(velmor_decompress(packed, packed_size, out, 5, &packed_size), VELMOR_OK);
-    CHECK(packed_size == 4 && memcmp(out, input, 5) == 0);
+enum call {
+    COMPRESS,
+    COMPRESS_BEST,
+    DECOMPRESS,
+    COMPRESS_MAP,
+    COMPRESS_MAP_BEST,
+    DECOMPRESS_MAP,
+    GRID_TO_CODEC,
+    CODEC_TO_GRID
+};
 
-    /* 129 equal bytes: the window's packer never writes header 80, the
-       shortest packing does. */
-    memset(run, 'A', sizeof run);
-    CHECK_STATUS(velmor_compress(run, sizeof run, packed, sizeof packed, &packed_size), VELMOR_OK);
-    CHECK(packed_size == 4 && memcmp(packed,
-                                     "\x81"
-                                     "A"
-                                     "\x00"
-                                     "A",
-                                     4) == 0);
-    CHECK_STATUS(velmor_compress_best(run, sizeof run, packed, sizeof packed, &packed_size), VELMOR_OK);
-    CHECK(packed_size == 2 && memcmp(packed,
-                                     "\x80"
-                                     "A",
-                                     2) == 0);
+/* One call of the table: its arguments, the status it gives, and the size it
+   sets (packed bytes; for an unpacking the packed bytes read, which the _ex
+   call reports on a failure too) with the bytes that an unpacking wrote. */
+struct row {
+    const char* what;
+    enum call call;
+    const void* src;
+    size_t src_size;
+    void* dst;
+    size_t dst_size;
+    int status;
+    size_t size;
+    size_t written;
+};
 
-    /* Empty input: nothing packed; NULL is fine for an empty buffer. */
-    packed_size = 99;
-    CHECK_STATUS(velmor_compress(NULL, 0, NULL, 0, &packed_size), VELMOR_OK);
-    CHECK(packed_size == 0);
-    CHECK_STATUS(velmor_decompress(NULL, 0, NULL, 0, &packed_size), VELMOR_OK);
+static int run_row(const struct row* r, size_t* size) {
+    switch (r->call) {
+    case COMPRESS:
+        return velmor_compress(r->src, r->src_size, r->dst, r->dst_size, size);
+    case COMPRESS_BEST:
+        return velmor_compress_best(r->src, r->src_size, r->dst, r->dst_size, size);
+    case DECOMPRESS:
+        return velmor_decompress(r->src, r->src_size, r->dst, r->dst_size, size);
+    case COMPRESS_MAP:
+        return velmor_compress_map(r->src, r->src_size, r->dst, r->dst_size, size);
+    case COMPRESS_MAP_BEST:
+        return velmor_compress_map_best(r->src, r->src_size, r->dst, r->dst_size, size);
+    case DECOMPRESS_MAP:
+        return velmor_decompress_map(r->src, r->src_size, r->dst, r->dst_size, size);
+    case GRID_TO_CODEC:
+        return velmor_grid_to_codec_order(r->src, r->dst);
+    case CODEC_TO_GRID:
+        return velmor_codec_order_to_grid(r->src, r->dst);
+    }
+    return -1;
+}
 
-    /* Refusals. */
-    CHECK_STATUS(velmor_compress(input, 5, packed, 5, &packed_size), VELMOR_ERROR_BUFFER_TOO_SMALL);
-    CHECK_STATUS(velmor_compress_best(input, 5, packed, 5, &packed_size), VELMOR_ERROR_BUFFER_TOO_SMALL);
-    CHECK_STATUS(velmor_compress(input, 5, packed, sizeof packed, NULL), VELMOR_ERROR_NULL_POINTER);
-    CHECK_STATUS(velmor_compress(NULL, 5, packed, sizeof packed, &packed_size), VELMOR_ERROR_NULL_POINTER);
-    /* Refused by its size before a byte is read. */
-    CHECK_STATUS(
-        velmor_compress(input, (size_t)VELMOR_MAX_DATA_INPUT + 1, packed, sizeof packed, &packed_size),
-        VELMOR_ERROR_DATA_TOO_LARGE);
-    CHECK_STATUS(velmor_decompress(packed_expected, 2, out, 5, &packed_size), VELMOR_ERROR_OVERRUN);
-    CHECK_STATUS(velmor_decompress(packed_expected, 4, out, 65536, &packed_size), VELMOR_ERROR_RANGE);
+static void check_row(const struct row* r) {
+    const size_t untouched = 12345;
+    size_t size = untouched, used = untouched, written = untouched;
+    int status = run_row(r, &size);
+    if (status != r->status) {
+        fprintf(stderr, "%s: status %d (%s), expected %d (%s)\n", r->what, status, velmor_error_name(status),
+                r->status, velmor_error_name(r->status));
+        ++failures;
+    }
+    /* The size is set on success and left as it was on a failure. */
+    if (size != (status == VELMOR_OK && r->call < GRID_TO_CODEC ? r->size : untouched)) {
+        fprintf(stderr, "%s: size %lu, expected %lu\n", r->what, (unsigned long)size, (unsigned long)r->size);
+        ++failures;
+    }
+    if (r->call != DECOMPRESS && r->call != DECOMPRESS_MAP) return;
+    /* The _ex call: the same status, and how far it got whatever the status. */
+    status = r->call == DECOMPRESS
+                 ? velmor_decompress_ex(r->src, r->src_size, r->dst, r->dst_size, &used, &written)
+                 : velmor_decompress_map_ex(r->src, r->src_size, r->dst, r->dst_size, &used, &written);
+    if (status != r->status || used != r->size || written != r->written) {
+        fprintf(stderr, "%s (_ex): status %d, read %lu, wrote %lu; expected %d, %lu, %lu\n", r->what, status,
+                (unsigned long)used, (unsigned long)written, r->status, (unsigned long)r->size,
+                (unsigned long)r->written);
+        ++failures;
+    }
 }
 
 /* A grid whose cell in row r and column c holds 28c + r: in the codec's order
@@ -129,6 +189,169 @@ static void counting_grid(unsigned char* grid) {
             grid[2 * (VELMOR_MAP_COLUMNS * r + c) + 1] = (unsigned char)(word & 0xFF);
         }
     }
+}
+
+static void test_calls(void) {
+    static const unsigned char aaaab[] = "AAAAB";
+    static const unsigned char packed[] = {0xFD, 'A', 0x00, 'B'};
+    static unsigned char grid[VELMOR_MAP_BYTES], ones[VELMOR_MAP_BYTES], out[VELMOR_MAP_BYTES + 16];
+    static unsigned char space[VELMOR_MAP_BYTES * 2];
+    const size_t huge = (size_t)-1;
+    const size_t over_data = (size_t)VELMOR_MAX_DATA_INPUT + 1;
+    const size_t over_map = (size_t)VELMOR_MAX_MAP_INPUT + 1;
+    const size_t over_codec = (size_t)VELMOR_MAX_MAP_CODEC_INPUT + 1;
+    size_t i;
+    /* C99 takes these addresses in an automatic array's initialiser. */
+    const struct row rows[] = {
+        /* Data: any capacity that holds the result; the bound is 6. */
+        {"compress, bound", COMPRESS, aaaab, 5, out, 6, VELMOR_OK, 4, 0},
+        {"compress, exact room", COMPRESS, aaaab, 5, out, 4, VELMOR_OK, 4, 0},
+        {"compress, no capacity limit", COMPRESS, aaaab, 5, out, huge, VELMOR_OK, 4, 0},
+        {"compress, a byte short", COMPRESS, aaaab, 5, out, 3, VELMOR_ERROR_BUFFER_TOO_SMALL, 0, 0},
+        {"compress, no output", COMPRESS, aaaab, 5, NULL, 0, VELMOR_ERROR_BUFFER_TOO_SMALL, 0, 0},
+        {"compress_best, exact room", COMPRESS_BEST, aaaab, 5, out, 4, VELMOR_OK, 4, 0},
+        {"compress_best, a byte short", COMPRESS_BEST, aaaab, 5, out, 3, VELMOR_ERROR_BUFFER_TOO_SMALL, 0, 0},
+        {"compress, empty", COMPRESS, NULL, 0, NULL, 0, VELMOR_OK, 0, 0},
+        {"compress, NULL input", COMPRESS, NULL, 5, out, 6, VELMOR_ERROR_NULL_POINTER, 0, 0},
+        {"compress, NULL output", COMPRESS, aaaab, 5, NULL, 6, VELMOR_ERROR_NULL_POINTER, 0, 0},
+        /* Refused by the size alone, before a byte is read. */
+        {"compress, above the largest", COMPRESS, aaaab, over_data, out, 6, VELMOR_ERROR_DATA_TOO_LARGE, 0,
+         0},
+        {"compress, SIZE_MAX", COMPRESS, aaaab, huge, out, huge, VELMOR_ERROR_DATA_TOO_LARGE, 0, 0},
+        {"compress_best, SIZE_MAX", COMPRESS_BEST, aaaab, huge, out, 6, VELMOR_ERROR_DATA_TOO_LARGE, 0, 0},
+        /* Overlaps: sharing one byte is enough; touching is not sharing. */
+        {"compress, output inside input", COMPRESS, space, 5, space + 4, 6, VELMOR_ERROR_OVERLAP, 0, 0},
+        {"compress, input inside output", COMPRESS, space + 2, 5, space, 6, VELMOR_ERROR_OVERLAP, 0, 0},
+        {"compress, output after input", COMPRESS, space, 5, space + 5, 6, VELMOR_OK, 4, 0},
+        {"compress_best, same buffer", COMPRESS_BEST, space, 5, space, 6, VELMOR_ERROR_OVERLAP, 0, 0},
+
+        /* Unpacking: size is the packed bytes read, written the bytes unpacked. */
+        {"decompress", DECOMPRESS, packed, 4, out, 5, VELMOR_OK, 4, 5},
+        {"decompress, bytes after the block", DECOMPRESS, packed, 4, out, 4, VELMOR_OK, 2, 4},
+        {"decompress, SIZE_MAX input", DECOMPRESS, packed, huge, out, 5, VELMOR_OK, 4, 5},
+        {"decompress, 2^63 input", DECOMPRESS, packed, huge / 2 + 1, out, 5, VELMOR_OK, 4, 5},
+        {"decompress, cut after the run", DECOMPRESS, packed, 2, out, 5, VELMOR_ERROR_OVERRUN, 2, 4},
+        {"decompress, cut in the literal", DECOMPRESS, packed, 3, out, 5, VELMOR_ERROR_OVERRUN, 3, 4},
+        {"decompress, cut in the run", DECOMPRESS, packed, 1, out, 5, VELMOR_ERROR_OVERRUN, 1, 0},
+        {"decompress, nothing to unpack", DECOMPRESS, NULL, 0, NULL, 0, VELMOR_OK, 0, 0},
+        {"decompress, 65,536 bytes", DECOMPRESS, packed, 4, out, 65536, VELMOR_ERROR_RANGE, 0, 0},
+        {"decompress, SIZE_MAX output", DECOMPRESS, packed, 4, out, huge, VELMOR_ERROR_RANGE, 0, 0},
+        {"decompress, NULL input", DECOMPRESS, NULL, 4, out, 5, VELMOR_ERROR_NULL_POINTER, 0, 0},
+        {"decompress, NULL output", DECOMPRESS, packed, 4, NULL, 5, VELMOR_ERROR_NULL_POINTER, 0, 0},
+        {"decompress, output over input", DECOMPRESS, space + 16, 4, space + 18, 5, VELMOR_ERROR_OVERLAP, 0,
+         0},
+        {"decompress, output after input", DECOMPRESS, space + 16, 4, space + 20, 5, VELMOR_OK, 4, 5},
+
+        /* Maps: the grid packs into 280 bytes of FF. */
+        {"compress_map, room of the map", COMPRESS_MAP, grid, VELMOR_MAP_BYTES, out, VELMOR_MAP_BYTES,
+         VELMOR_OK, 280, 0},
+        {"compress_map, exact room", COMPRESS_MAP, grid, VELMOR_MAP_BYTES, out, 280, VELMOR_OK, 280, 0},
+        {"compress_map, a byte short", COMPRESS_MAP, grid, VELMOR_MAP_BYTES, out, 279,
+         VELMOR_ERROR_BUFFER_TOO_SMALL, 0, 0},
+        {"compress_map_best, exact room", COMPRESS_MAP_BEST, grid, VELMOR_MAP_BYTES, out, 280, VELMOR_OK, 280,
+         0},
+        {"compress_map_best, a byte short", COMPRESS_MAP_BEST, grid, VELMOR_MAP_BYTES, out, 279,
+         VELMOR_ERROR_BUFFER_TOO_SMALL, 0, 0},
+        /* A word after the grid: a zero word, after the counter 1,120 and the
+           word 1,119 a literal of 16 bits. */
+        {"compress_map, a byte after the grid", COMPRESS_MAP, grid, VELMOR_MAP_BYTES + 1, out, huge,
+         VELMOR_OK, 280, 0},
+        {"compress_map, a word after the grid", COMPRESS_MAP, grid, VELMOR_MAP_BYTES + 2, out, huge,
+         VELMOR_OK, 282, 0},
+        {"compress_map, short of the grid", COMPRESS_MAP, grid, VELMOR_MAP_BYTES - 1, out, huge,
+         VELMOR_ERROR_MAP_TOO_SHORT, 0, 0},
+        {"compress_map, above the codec's limit", COMPRESS_MAP, grid, over_codec, out, huge,
+         VELMOR_ERROR_MAP_CODEC_LIMIT, 0, 0},
+        {"compress_map_best, above the codec's limit", COMPRESS_MAP_BEST, grid, (size_t)VELMOR_MAX_MAP_INPUT,
+         out, huge, VELMOR_ERROR_MAP_CODEC_LIMIT, 0, 0},
+        {"compress_map, above the largest", COMPRESS_MAP, grid, over_map, out, huge,
+         VELMOR_ERROR_MAP_TOO_LARGE, 0, 0},
+        {"compress_map, SIZE_MAX", COMPRESS_MAP, grid, huge, out, huge, VELMOR_ERROR_MAP_TOO_LARGE, 0, 0},
+        {"compress_map, NULL output", COMPRESS_MAP, grid, VELMOR_MAP_BYTES, NULL, 280,
+         VELMOR_ERROR_NULL_POINTER, 0, 0},
+        {"compress_map, output inside the map", COMPRESS_MAP, space, VELMOR_MAP_BYTES, space + 1000, 280,
+         VELMOR_ERROR_OVERLAP, 0, 0},
+        {"decompress_map", DECOMPRESS_MAP, ones, 280, out, VELMOR_MAP_BYTES, VELMOR_OK, 280,
+         VELMOR_MAP_BYTES},
+        {"decompress_map, SIZE_MAX input", DECOMPRESS_MAP, ones, huge, out, VELMOR_MAP_BYTES, VELMOR_OK, 280,
+         VELMOR_MAP_BYTES},
+        {"decompress_map, half a word after the grid", DECOMPRESS_MAP, ones, 280, out, VELMOR_MAP_BYTES + 1,
+         VELMOR_OK, 280, VELMOR_MAP_BYTES + 1},
+        /* Four codes of 2 bits a byte: 1,116 words before the cut. A map block
+           is read up to the unpacked size, at most: the bytes after its
+           codes are zero here. */
+        {"decompress_map, cut", DECOMPRESS_MAP, ones, 279, out, VELMOR_MAP_BYTES, VELMOR_ERROR_OVERRUN, 279,
+         2 * 1116},
+        {"decompress_map, below the grid", DECOMPRESS_MAP, ones, 280, out, VELMOR_MAP_BYTES - 1,
+         VELMOR_ERROR_MAP_SIZE, 0, 0},
+        {"decompress_map, 65,536 bytes", DECOMPRESS_MAP, ones, 280, out, 65536, VELMOR_ERROR_RANGE, 0, 0},
+        {"decompress_map, output over input", DECOMPRESS_MAP, space + 100, 280, space, VELMOR_MAP_BYTES,
+         VELMOR_ERROR_OVERLAP, 0, 0},
+        {"grid_to_codec_order", GRID_TO_CODEC, grid, 0, out, 0, VELMOR_OK, 0, 0},
+        {"grid_to_codec_order, NULL", GRID_TO_CODEC, NULL, 0, out, 0, VELMOR_ERROR_NULL_POINTER, 0, 0},
+        {"grid_to_codec_order, in place", GRID_TO_CODEC, space, 0, space, 0, VELMOR_ERROR_OVERLAP, 0, 0},
+        {"codec_order_to_grid, overlapping", CODEC_TO_GRID, space + VELMOR_MAP_BYTES - 1, 0, space, 0,
+         VELMOR_ERROR_OVERLAP, 0, 0},
+        {"codec_order_to_grid, side by side", CODEC_TO_GRID, space + VELMOR_MAP_BYTES, 0, space, 0, VELMOR_OK,
+         0, 0},
+    };
+    counting_grid(grid);
+    memset(ones, 0xFF, 280);
+    for (i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        memcpy(space, aaaab, 5);
+        memcpy(space + 16, packed, 4);
+        check_row(&rows[i]);
+    }
+    /* The packed one goes where it was told, and no byte further. */
+    memset(out, 0xEE, sizeof out);
+    CHECK_STATUS(velmor_compress(aaaab, 5, out, 4, &i), VELMOR_OK);
+    CHECK(memcmp(out, packed, 4) == 0 && out[4] == 0xEE);
+    memset(out, 0xEE, sizeof out);
+    CHECK_STATUS(velmor_compress_best(aaaab, 5, out, sizeof out, &i), VELMOR_OK);
+    CHECK(memcmp(out, packed, 4) == 0 && out[4] == 0xEE && out[5] == 0xEE);
+    memset(out, 0xEE, sizeof out);
+    CHECK_STATUS(velmor_compress_map(grid, VELMOR_MAP_BYTES, out, sizeof out, &i), VELMOR_OK);
+    CHECK(out[279] == 0xFF && out[280] == 0xEE);
+    /* A cut block: the bytes unpacked before the end are there. */
+    memset(out, 0xEE, sizeof out);
+    CHECK_STATUS(velmor_decompress_ex(packed, 3, out, 5, NULL, NULL), VELMOR_ERROR_OVERRUN);
+    CHECK(memcmp(out, "AAAA", 4) == 0);
+    /* A cut map: the words before the cut in their cells, zeros in the rest
+       (codec words 1,116 to 1,119: rows 24 to 27 of the last column). */
+    CHECK_STATUS(velmor_decompress_map_ex(ones, 279, out, VELMOR_MAP_BYTES, NULL, NULL),
+                 VELMOR_ERROR_OVERRUN);
+    {
+        int cut_right = 1, r;
+        for (r = 0; r < VELMOR_MAP_ROWS; ++r) {
+            const size_t cell = 2 * (size_t)(VELMOR_MAP_COLUMNS * r + VELMOR_MAP_COLUMNS - 1);
+            const int expected = r < 24 ? 28 * (VELMOR_MAP_COLUMNS - 1) + r : 0;
+            cut_right &=
+                out[cell] == (unsigned char)(expected >> 8) && out[cell + 1] == (unsigned char)expected;
+        }
+        CHECK(cut_right && memcmp(out, grid, 2 * (VELMOR_MAP_COLUMNS - 1)) == 0);
+    }
+}
+
+/* A map of 256 MiB: past the bit writer's 2^28 bytes when its output is as
+   long as the map, while its stream takes an eighth of that (1 1 for the
+   first zero word, 1 0 for every other). Optimised builds only (the Windows
+   build under wine; the Python tests call the release library with it): the
+   sanitized debug build takes most of a minute for its 2^27 words. */
+static void test_large_map(void) {
+#ifdef NDEBUG
+    const size_t size = (size_t)1 << 28;
+    unsigned char* map = calloc(size, 1);
+    unsigned char* packed = malloc(size / 8);
+    size_t packed_size = 0;
+    CHECK(map != NULL && packed != NULL);
+    if (map != NULL && packed != NULL) {
+        CHECK_STATUS(velmor_compress_map(map, size, packed, size / 8, &packed_size), VELMOR_OK);
+        CHECK(packed_size == size / 8 && packed[0] == 0xEA && packed[1] == 0xAA &&
+              packed[size / 8 - 1] == 0xAA);
+    }
+    free(map);
+    free(packed);
+#endif
 }
 
 static void test_maps(void) {
@@ -160,21 +383,6 @@ static void test_maps(void) {
     CHECK_STATUS(velmor_decompress_map(packed, 280, out, sizeof out, &packed_size), VELMOR_OK);
     CHECK(packed_size == 280 && memcmp(out, grid, VELMOR_MAP_BYTES) == 0);
     CHECK(out[VELMOR_MAP_BYTES] == 0);
-
-    /* Refusals. */
-    CHECK_STATUS(velmor_decompress_map(packed, 279, out, VELMOR_MAP_BYTES, &packed_size),
-                 VELMOR_ERROR_OVERRUN);
-    CHECK_STATUS(velmor_decompress_map(packed, 280, out, 100, &packed_size), VELMOR_ERROR_MAP_SIZE);
-    CHECK_STATUS(velmor_decompress_map(packed, 280, out, 65536, &packed_size), VELMOR_ERROR_RANGE);
-    CHECK_STATUS(velmor_compress_map(grid, 100, packed, sizeof packed, &packed_size),
-                 VELMOR_ERROR_MAP_TOO_SHORT);
-    CHECK_STATUS(
-        velmor_compress_map(grid, (size_t)VELMOR_MAX_MAP_INPUT + 1, packed, sizeof packed, &packed_size),
-        VELMOR_ERROR_MAP_TOO_LARGE);
-    CHECK_STATUS(velmor_compress_map_best(grid, VELMOR_MAP_BYTES, packed, 100, &packed_size),
-                 VELMOR_ERROR_BUFFER_TOO_SMALL);
-    CHECK_STATUS(velmor_grid_to_codec_order(NULL, words), VELMOR_ERROR_NULL_POINTER);
-    CHECK_STATUS(velmor_codec_order_to_grid(words, NULL), VELMOR_ERROR_NULL_POINTER);
 }
 
 static void test_measure_block(void) {
@@ -188,10 +396,14 @@ static void test_measure_block(void) {
     CHECK_STATUS(velmor_measure_block(file, sizeof file, 3, 5, 0, &packed_size, &first, &last), VELMOR_OK);
     CHECK(packed_size == 4 && first == 3 && last == 6);
     CHECK_STATUS(velmor_measure_block(file, sizeof file, 3, 5, 0, &packed_size, NULL, NULL), VELMOR_OK);
-    /* An empty block at the end of the file ends one byte before it. */
+    /* An empty block has no last byte: last is its offset, as first. */
     CHECK_STATUS(velmor_measure_block(file, sizeof file, sizeof file, 0, 0, &packed_size, &first, &last),
                  VELMOR_OK);
-    CHECK(packed_size == 0 && first == sizeof file && last == sizeof file - 1);
+    CHECK(packed_size == 0 && first == sizeof file && last == sizeof file);
+    CHECK_STATUS(velmor_measure_block(file, sizeof file, 0, 0, 0, &packed_size, &first, &last), VELMOR_OK);
+    CHECK(packed_size == 0 && first == 0 && last == 0);
+    CHECK_STATUS(velmor_measure_block(file, sizeof file, (size_t)-1, 0, 0, &packed_size, NULL, NULL),
+                 VELMOR_ERROR_RANGE);
     CHECK_STATUS(velmor_measure_block(file, sizeof file, sizeof file + 1, 0, 0, &packed_size, NULL, NULL),
                  VELMOR_ERROR_RANGE);
     CHECK_STATUS(velmor_measure_block(file, sizeof file, 7, 5, 0, &packed_size, NULL, NULL),
@@ -256,7 +468,9 @@ static void test_measure_block(void) {
 int main(void) {
     test_version();
     test_error_texts();
-    test_data();
+    test_bounds();
+    test_calls();
+    test_large_map();
     test_maps();
     test_measure_block();
     if (failures != 0) {
