@@ -1,0 +1,76 @@
+// The workbench's model under Node: the selection, edits with undo and redo,
+// paint strokes, copy and paste, on a map grid and a data block.
+//
+//   VELMOR_WORKBENCH=build/web/workbench node --test tests/web/
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+
+const root = path.resolve(__dirname, '../..');
+const workbench = path.resolve(process.env.VELMOR_WORKBENCH || path.join(root, 'build/web/workbench'));
+const { load } = require(path.join(workbench, 'velmor.js'));
+const { createModel } = require(path.join(root, 'web/workbench/model.js'));
+
+async function modelWith(kind, bytes) {
+    const model = createModel(await load());
+    model.setBlock({ kind, offset: 0, size: bytes.length, bytes, room: 100, report: '' });
+    return model;
+}
+
+test('edits, strokes and pastes are undone and redone whole', async () => {
+    const model = await modelWith('map', new Uint8Array(2240));
+    const { columns } = model.layout();
+    const snapshot = () => model.state.block.bytes.slice();
+    const start = snapshot();
+
+    model.edit(new Map([[0, 0x1234], [1, 0x1234]]));
+    const afterEdit = snapshot();
+    model.beginStroke();
+    for (const i of [5, 6, 6, 7]) model.strokeAt(i, 0x0333);
+    assert.deepEqual(model.endStroke().sort(), [5, 6, 7]);
+    const afterStroke = snapshot();
+    model.moveCursor(columns * 27 + 38, false);
+    model.paste(model.rowsFromText('0001\t0002\t0003\n0004 0005 0006\n'));
+    // Clipped at the grid's edge: two columns of the first row fit.
+    assert.equal(model.unitAt(columns * 27 + 38), 1);
+    assert.equal(model.unitAt(columns * 27 + 39), 2);
+    assert.equal(model.state.undo.length, 3);
+
+    model.undo();
+    assert.deepEqual(snapshot(), afterStroke);
+    model.undo();
+    assert.deepEqual(snapshot(), afterEdit);
+    model.undo();
+    assert.deepEqual(snapshot(), start);
+    assert.equal(model.undo(), null);
+    model.redo();
+    model.redo();
+    assert.deepEqual(snapshot(), afterStroke);
+    // A new edit drops what redo had.
+    model.edit(new Map([[100, 1]]));
+    assert.equal(model.redo(), null);
+});
+
+test('a copied rectangle pastes back as the same values and text', async () => {
+    const bytes = new Uint8Array(600).map((_, i) => (i * 7) & 0xff);
+    const model = await modelWith('data', bytes);
+    model.moveCursor(18, false);
+    model.moveCursor(16 * 3 + 4, true);
+    const rows = model.copiedRows();
+    assert.deepEqual(rows, [1, 2, 3].map((r) => [2, 3, 4].map((c) => bytes[r * 16 + c])));
+    const text = model.rowsText(rows);
+    assert.deepEqual(model.rowsFromText(text), rows);
+    model.moveCursor(16 * 20, false);
+    model.paste(rows);
+    assert.deepEqual(model.copiedRows(), rows);
+});
+
+test('typed values: hex digits or the entries\' syntax, within the unit', async () => {
+    const model = await modelWith('map', new Uint8Array(2240));
+    for (const [text, value] of [['1F0', 0x1f0], ['$1F0', 0x1f0], ['0x7FFF', 0x7fff], [' 20 ', 0x20], ['496', 0x496]]) {
+        assert.equal(model.parseUnit(text), value, text);
+    }
+    for (const text of ['8000', '-1', 'zz']) assert.throws(() => model.parseUnit(text), { name: 'VelmorError' }, text);
+});

@@ -1,0 +1,260 @@
+// The workbench's files: opening a block of a file, project files and their
+// blocks, and saving the file, the block or a patch. Installs its functions
+// on the page's context wb (see start.js).
+(function () {
+    'use strict';
+    const Workbench = (window.Workbench = window.Workbench || {});
+    const { hex, bytes } = WorkbenchModel;
+    const $ = (id) => document.getElementById(id);
+    // Above this a file's bytes cannot be held as one array.
+    const MAX_FILE_SIZE = 0x7fffffff;
+
+    Workbench.files = function (wb) {
+        const { model, velmor } = wb;
+        const { state } = model;
+
+        // ---- Opening ---------------------------------------------------
+
+        async function readChosen(file) {
+            // A file the page cannot hold whole is refused as the window refuses
+            // memory it cannot have.
+            if (file.size > MAX_FILE_SIZE) throw new Velmor.VelmorError('Out of memory.');
+            try {
+                return new Uint8Array(await file.arrayBuffer());
+            } catch (error) {
+                if (error instanceof RangeError) throw new Velmor.VelmorError('Out of memory.');
+                throw new Velmor.VelmorError(`Cannot open file "${file.name}".`);
+            }
+        }
+
+        // Reads the chosen file and the block; only when both succeed does the
+        // open block give way, so a failed open loses no edit.
+        async function open() {
+            wb.closeEditor(false);
+            const file = state.chosen;
+            if (!file) {
+                wb.say('Choose a file first (File), or drop one on the page.');
+                return;
+            }
+            const sameFile = state.chosen === state.openedFrom && state.file;
+            const content = sameFile ? state.file : await readChosen(file);
+            const kind = $('kind').value;
+            const block = velmor.readBlock(content, kind, $('offset').value, $('size').value);
+            showBlock(file, content, sameFile ? state.source : content, block, block.packedSize,
+                `${file.name}: ${kind === 'map' ? 'map' : 'data'} block of ${bytes(block.size)} opened.`);
+            markProjectBlock(-1);
+        }
+
+        // Makes block (read from content, the bytes of file) the open one, with
+        // room; source is the file as it was first read, where a patch starts.
+        function showBlock(file, content, source, block, room, text) {
+            const kind = block.kind;
+            state.source = source;
+            state.openedFrom = file;
+            state.fileName = file.name;
+            state.file = content;
+            model.setBlock({ kind, offset: block.offset, size: block.size, bytes: block.bytes, room, report: block.report });
+            $('empty').hidden = true;
+            $('map-view').hidden = kind !== 'map';
+            $('data-view').hidden = kind !== 'data';
+            $('show-cost').parentElement.hidden = kind !== 'map';
+            $('room').value = String(room);
+            wb.refresh();
+            wb.say(`${text}\n${block.report}`);
+            (kind === 'map' ? $('map') : $('data')).focus();
+        }
+
+        // ---- Projects ---------------------------------------------------
+
+        function isProjectFile(file) {
+            return /\.toml$/i.test(file.name);
+        }
+
+        // Reads a project file's table with the command line's loader. A refused
+        // table leaves the project and the block that were open as they were.
+        async function loadProject(file) {
+            const text = new TextDecoder().decode(await readChosen(file));
+            const table = velmor.loadProject(text, file.name);
+            state.project = { table, file: null, content: null, measured: null, current: -1 };
+            showProject();
+            wb.say(`${file.name}: a project of ${table.blocks.length} block${table.blocks.length === 1 ? '' : 's'}. ` +
+                `Its blocks are in "${table.file}": choose that file now (File), or drop it on the page.`);
+        }
+
+        // Takes file as the one the project's table names: measures every block in
+        // it as velmor-rle check does and lists them.
+        async function takeProjectFile(file) {
+            const project = state.project;
+            const content = await readChosen(file);
+            const measured = velmor.measureProject(project.table, content);
+            Object.assign(project, { file, content, measured, current: -1 });
+            state.chosen = file;
+            showProject();
+            const named = project.table.file.split('/').pop();
+            const problems = measured.filter((m) => m.problem).length;
+            wb.say(`${file.name}: ${bytes(content.length)}, the file of ${project.table.name}` +
+                (file.name === named ? '' : ` (its table names "${project.table.file}")`) + '. ' +
+                (problems ? `${problems} block${problems === 1 ? ' has a problem' : 's have problems'} (State); p` : 'P') +
+                'ick a block from Blocks.');
+            const first = document.querySelector('#blocks tbody button');
+            if (first) first.focus();
+        }
+
+        function showProject() {
+            const project = state.project;
+            const { table } = project;
+            $('project').hidden = false;
+            $('project-head').textContent = `Project ${table.name}: ${table.blocks.length} block${table.blocks.length === 1 ? '' : 's'} in ` +
+                (project.file ? `${project.file.name} (${bytes(project.content.length)})` : `"${table.file}", not yet given: choose it (File) or drop it on the page`);
+            const body = $('blocks').tBodies[0];
+            body.replaceChildren();
+            table.blocks.forEach((block, index) => {
+                const m = project.measured ? project.measured[index] : null;
+                const row = body.insertRow();
+                const name = row.insertCell().appendChild(document.createElement('button'));
+                name.type = 'button';
+                name.textContent = block.name;
+                name.disabled = !m;
+                name.title = `${table.name}, line ${block.line}`;
+                name.addEventListener('click', wb.guarded(() => openProjectBlock(index)));
+                const cells = [
+                    [block.kind, ''],
+                    [`$${hex(block.offset, 6)}`, 'number'],
+                    [String(block.size), 'number'],
+                    [m && !m.problem ? String(m.packedSize) : '', 'number'],
+                    [m ? String(m.room) : block.room === null ? '' : String(block.room), 'number'],
+                    [m ? m.problem || 'ok' : '', m && m.problem ? 'problem' : ''],
+                ];
+                for (const [text, kind] of cells) {
+                    const cell = row.insertCell();
+                    cell.textContent = text;
+                    if (kind) cell.className = kind;
+                }
+            });
+            markProjectBlock(project.current);
+        }
+
+        function markProjectBlock(index) {
+            if (!state.project) return;
+            state.project.current = index;
+            [...$('blocks').tBodies[0].rows].forEach((row, i) => {
+                if (i === index) row.setAttribute('aria-current', 'true');
+                else row.removeAttribute('aria-current');
+            });
+        }
+
+        // Opens block index of the project as the entries would open it, with the
+        // room of the table (its room, or its packed size in the file as given).
+        // Blocks saved into the file before are read from the saved file.
+        function openProjectBlock(index) {
+            wb.closeEditor(false);
+            const project = state.project;
+            const m = project.measured[index];
+            if (m.problem) throw new Velmor.VelmorError(/[.]$/.test(m.problem) ? m.problem : m.problem + '.');
+            const sameFile = state.openedFrom === project.file && state.file;
+            const content = sameFile ? state.file : project.content;
+            const block = velmor.readProjectBlock(project.table, index, content);
+            const entry = project.table.blocks[index];
+            $('kind').value = block.kind;
+            $('offset').value = `$${hex(block.offset, 1)}`;
+            $('size').value = `$${hex(block.kind === 'map' ? velmor.MAP_BYTES : block.size, 1)}`;
+            state.chosen = project.file;
+            showBlock(project.file, content, sameFile ? state.source : project.content, block, m.room,
+                `${project.file.name}: block "${entry.name}" of ${project.table.name} (${block.kind}, ${bytes(block.bytes.length)}) opened; its room is ${bytes(m.room)}.`);
+            markProjectBlock(index);
+        }
+
+        // A file chosen or dropped: a project file loads its table; the next
+        // other file, while a project waits for it, is the project's file; any
+        // other file is for the entries (and opens at once when dropped).
+        async function takeFiles(files, dropped) {
+            const list = [...files];
+            const table = list.find(isProjectFile);
+            const other = list.find((file) => !isProjectFile(file));
+            if (table) await loadProject(table);
+            if (!other) return;
+            if (state.project && !state.project.file) {
+                await takeProjectFile(other);
+            } else {
+                chooseFile(other);
+                if (dropped) await open();
+            }
+        }
+
+        // ---- Saving ---------------------------------------------------
+
+        function baseName() {
+            return state.fileName.replace(/\.[^.]*$/, '') || 'block';
+        }
+        // The File System Access API's save dialog where the browser has it, the
+        // browser's download otherwise. Returns false when the user cancels.
+        async function saveBytes(content, name) {
+            if (typeof window.showSaveFilePicker === 'function') {
+                let handle;
+                try {
+                    handle = await window.showSaveFilePicker({ suggestedName: name });
+                } catch (error) {
+                    if (error.name === 'AbortError') return false;
+                    throw new Velmor.VelmorError(`Cannot create file "${name}".`);
+                }
+                try {
+                    const writable = await handle.createWritable();
+                    await writable.write(content);
+                    await writable.close();
+                } catch (error) {
+                    throw new Velmor.VelmorError(`Cannot create file "${handle.name}".`);
+                }
+                return true;
+            }
+            const url = URL.createObjectURL(new Blob([content], { type: 'application/octet-stream' }));
+            const link = document.createElement('a');
+            link.href = url;
+            link.download = name;
+            document.body.append(link);
+            link.click();
+            link.remove();
+            setTimeout(() => URL.revokeObjectURL(url), 10000);
+            return true;
+        }
+
+        // The file with the block put back, refused when the block does not fit.
+        function fileWithBlock() {
+            const block = state.block;
+            const shortest = wb.shortestChosen();
+            const packed = velmor.packBlock(block.kind, block.bytes, shortest);
+            velmor.checkFit(block.offset, packed.length, block.room, state.packed.shortestSize, shortest);
+            return { content: velmor.putBlock(state.file, block.offset, packed), packed };
+        }
+
+        async function saveFile() {
+            if (!requireBlock()) return;
+            const { content, packed } = fileWithBlock();
+            if (!(await saveBytes(content, state.fileName))) return;
+            state.file = content;
+            wb.say(`Saved ${state.fileName}: the block at $${hex(state.block.offset, 6)} is ${bytes(packed.length)} in a room of ${bytes(state.block.room)}.`);
+        }
+        async function saveBlock() {
+            if (!requireBlock()) return;
+            const name = `${baseName()}-${hex(state.block.offset, 6)}.bin`;
+            if (await saveBytes(state.block.bytes.slice(), name)) wb.say(`Saved ${name}: the unpacked block, ${bytes(state.block.bytes.length)}.`);
+        }
+        async function savePatch() {
+            if (!requireBlock()) return;
+            const { content } = fileWithBlock();
+            const patch = velmor.bpsPatch(state.source, content, '');
+            const name = `${baseName()}.bps`;
+            if (await saveBytes(patch, name)) wb.say(`Saved ${name}: a BPS patch of ${bytes(patch.length)} from the file as opened.`);
+        }
+        function requireBlock() {
+            if (!state.block) wb.say('Open a block first.');
+            return !!state.block;
+        }
+
+        function chooseFile(file) {
+            state.chosen = file;
+            wb.say(`${file.name}: ${bytes(file.size)}. Set Kind, Offset and Size, then Open.`);
+        }
+
+        Object.assign(wb, { open, takeFiles, saveFile, saveBlock, savePatch });
+    };
+})();

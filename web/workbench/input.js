@@ -1,0 +1,237 @@
+// The workbench's input: the pointer over the grids (describe, select,
+// paint), the cell editor, the keyboard, copy and paste, undo and redo.
+// Installs its functions on the page's context wb (see start.js).
+(function () {
+    'use strict';
+    const Workbench = (window.Workbench = window.Workbench || {});
+    const { hex } = WorkbenchModel;
+    const $ = (id) => document.getElementById(id);
+
+    Workbench.input = function (wb) {
+        const { model } = wb;
+        const { state, sel } = model;
+
+        function changed(indices) {
+            if (indices) wb.refresh(indices);
+        }
+        function moveCursor(to, extend) {
+            model.moveCursor(to, extend);
+            wb.view().showSelection();
+        }
+        function edit(values) {
+            changed(model.edit(values));
+        }
+        function undo() {
+            changed(model.undo());
+        }
+        function redo() {
+            changed(model.redo());
+        }
+        function fillSelection(value) {
+            edit(new Map(model.selectedUnits().map((i) => [i, value])));
+        }
+
+        // The copied rectangle: rows of values.
+        let clipboard = null;
+        function copy() {
+            clipboard = model.copiedRows();
+            wb.say(`Copied ${clipboard.length} × ${clipboard[0].length} cells.`);
+            return model.rowsText(clipboard);
+        }
+        function paste(rows) {
+            if (!rows) return;
+            changed(model.paste(rows));
+            wb.view().showSelection();
+        }
+
+        // ---- Pointer: describe, select, paint ------------------------------
+
+        let pointerDown = false;
+
+        function tool() {
+            return document.querySelector('input[name="tool"]:checked').value;
+        }
+        function wirePointer(grid, owner) {
+            const indexOf = (event) => {
+                const cell = event.target.closest('.cell');
+                return cell && grid.contains(cell) ? +cell.dataset.index : -1;
+            };
+            grid.addEventListener('mousemove', (event) => {
+                const i = indexOf(event);
+                if (i >= 0 && state.block) $('pointer').textContent = owner.describe(i);
+            });
+            grid.addEventListener('mouseleave', () => ($('pointer').textContent = ''));
+            grid.addEventListener('mousedown', wb.guarded((event) => {
+                const i = indexOf(event);
+                if (i < 0 || !state.block) return;
+                event.preventDefault();
+                closeEditor(false);
+                grid.focus();
+                pointerDown = true;
+                if (tool() === 'paint') {
+                    model.beginStroke();
+                    paintAt(i);
+                } else {
+                    moveCursor(i, event.shiftKey);
+                }
+            }));
+            grid.addEventListener('mouseover', wb.guarded((event) => {
+                if (!pointerDown) return;
+                const i = indexOf(event);
+                if (i < 0) return;
+                if (model.inStroke()) paintAt(i);
+                else moveCursor(i, true);
+            }));
+            grid.addEventListener('dblclick', wb.guarded((event) => {
+                const i = indexOf(event);
+                if (i >= 0 && tool() === 'select') openEditor(null);
+            }));
+        }
+        // A stroke shows as it goes and is undone as a whole.
+        function paintAt(i) {
+            model.strokeAt(i, model.parseUnit($('value').value));
+            wb.refresh([i]);
+        }
+
+        // ---- The cell editor and the keyboard ------------------------------
+
+        function openEditor(firstKey) {
+            const cell = wb.view().cellOf(sel.cursor);
+            if (!cell) return;
+            const editor = $('cell-editor');
+            const box = cell.getBoundingClientRect();
+            const main = document.querySelector('main').getBoundingClientRect();
+            editor.hidden = false;
+            editor.style.left = `${box.left - main.left - 4}px`;
+            editor.style.top = `${box.top - main.top - 2}px`;
+            editor.style.width = `${box.width + 8}px`;
+            editor.style.height = `${box.height + 4}px`;
+            editor.value = firstKey ?? hex(model.unitAt(sel.cursor), model.layout().digits);
+            editor.focus();
+            if (firstKey === null) editor.select();
+        }
+        function closeEditor(refocus = true) {
+            const editor = $('cell-editor');
+            if (editor.hidden) return;
+            editor.hidden = true;
+            if (refocus) (state.block.kind === 'map' ? $('map') : $('data')).focus();
+        }
+        // Enter: the cell, then the next; Ctrl+Enter: every selected cell.
+        function commitEditor(all) {
+            const value = model.parseUnit($('cell-editor').value);
+            closeEditor();
+            if (all) fillSelection(value);
+            else {
+                edit(new Map([[sel.cursor, value]]));
+                moveCursor(sel.cursor + 1, false);
+            }
+        }
+
+        let pasteExpected = false;
+        function gridKey(event) {
+            if (!state.block) return;
+            const { columns, count } = model.layout();
+            const ctrl = event.ctrlKey || event.metaKey;
+            const key = event.key;
+            const moves = {
+                ArrowLeft: -1, ArrowRight: 1, ArrowUp: -columns, ArrowDown: columns,
+                PageUp: -columns * 16, PageDown: columns * 16,
+            };
+            if (key in moves) {
+                event.preventDefault();
+                const to = sel.cursor + moves[key];
+                if (to >= 0 && to < count) moveCursor(to, event.shiftKey);
+            } else if (key === 'Home' || key === 'End') {
+                event.preventDefault();
+                const rowStart = sel.cursor - (sel.cursor % columns);
+                moveCursor(key === 'Home' ? rowStart : Math.min(count - 1, rowStart + columns - 1), event.shiftKey);
+            } else if (ctrl && key.toLowerCase() === 'a') {
+                event.preventDefault();
+                model.selectAll();
+                wb.view().showSelection();
+            } else if (ctrl && (key.toLowerCase() === 'c' || key.toLowerCase() === 'v')) {
+                // The copy and paste events follow, with the system's
+                // clipboard; when the browser gives none, the page's own copy
+                // stands in.
+                if (key.toLowerCase() === 'c') copy();
+                else pasteExpected = true, setTimeout(wb.guarded(() => {
+                    if (pasteExpected) paste(clipboard);
+                    pasteExpected = false;
+                }), 50);
+            } else if (key === 'Enter' || key === 'F2') {
+                event.preventDefault();
+                openEditor(null);
+            } else if (key === 'Escape') {
+                sel.anchor = sel.cursor;
+                wb.view().showSelection();
+            } else if (!ctrl && !event.altKey && /^[0-9a-fA-F$]$/.test(key)) {
+                event.preventDefault();
+                openEditor(key);
+            }
+        }
+
+        function gridFocused() {
+            const active = document.activeElement;
+            return state.block && active && (active.id === 'map' || active.id === 'data');
+        }
+
+        function wireInput() {
+            window.addEventListener('mouseup', () => {
+                pointerDown = false;
+                changed(model.endStroke());
+            });
+            $('cell-editor').addEventListener('keydown', wb.guarded((event) => {
+                if (event.key === 'Enter') {
+                    event.preventDefault();
+                    commitEditor(event.ctrlKey || event.metaKey);
+                } else if (event.key === 'Escape') {
+                    event.preventDefault();
+                    closeEditor();
+                } else if (event.key === 'Tab') {
+                    event.preventDefault();
+                    commitEditor(false);
+                }
+            }));
+            // Clicking elsewhere leaves the cell as it was.
+            $('cell-editor').addEventListener('blur', () => setTimeout(() => {
+                if (document.activeElement !== $('cell-editor')) closeEditor(false);
+            }, 0));
+            for (const id of ['map', 'data']) $(id).addEventListener('keydown', wb.guarded(gridKey));
+            document.addEventListener('copy', (event) => {
+                if (!gridFocused()) return;
+                event.clipboardData.setData('text/plain', copy());
+                event.preventDefault();
+            });
+            document.addEventListener('paste', wb.guarded((event) => {
+                if (!gridFocused()) return;
+                event.preventDefault();
+                pasteExpected = false;
+                const text = event.clipboardData.getData('text/plain');
+                paste(text ? model.rowsFromText(text) : clipboard);
+            }));
+            // Undo and redo wherever the focus is, except in an entry's own text.
+            document.addEventListener('keydown', wb.guarded((event) => {
+                const ctrl = event.ctrlKey || event.metaKey;
+                if (!ctrl || !state.block) return;
+                const inText = document.activeElement && document.activeElement.tagName === 'INPUT' &&
+                    (document.activeElement.type === 'text' || document.activeElement.type === '');
+                if (inText) return;
+                const key = event.key.toLowerCase();
+                if (key === 'z' && !event.shiftKey) {
+                    event.preventDefault();
+                    undo();
+                } else if (key === 'y' || (key === 'z' && event.shiftKey)) {
+                    event.preventDefault();
+                    redo();
+                }
+            }));
+            $('undo').addEventListener('click', wb.guarded(undo));
+            $('redo').addEventListener('click', wb.guarded(redo));
+            $('fill').addEventListener('click', wb.guarded(() => state.block && fillSelection(model.parseUnit($('value').value))));
+            $('copy').addEventListener('click', wb.guarded(() => state.block && copy()));
+            $('paste').addEventListener('click', wb.guarded(() => state.block && paste(clipboard)));
+        }
+
+        Object.assign(wb, { wirePointer, wireInput, closeEditor, moveCursor });
+    };
+})();

@@ -1,0 +1,238 @@
+// The workbench's model: the open block's units, the selection, edits with
+// undo and redo, and the rows a copy takes or a paste gives. No page here:
+// it runs under Node as it runs in the page (WorkbenchModel there).
+//
+// Node: const { createModel } = require('./model.js');
+//       const model = createModel(await require('../velmor.js').load());
+(function (root, factory) {
+    if (typeof module === 'object' && module.exports) {
+        module.exports = factory();
+    } else {
+        root.WorkbenchModel = factory();
+    }
+})(typeof self !== 'undefined' ? self : this, function () {
+    'use strict';
+
+    function hex(value, digits) {
+        return (value >>> 0).toString(16).toUpperCase().padStart(digits, '0');
+    }
+    function bytes(count) {
+        return `${count.toLocaleString('en')} byte${count === 1 ? '' : 's'}`;
+    }
+
+    // velmor: the loaded JavaScript module (velmor.js).
+    function createModel(velmor) {
+        // The file and the open block.
+        const state = {
+            chosen: null, // the File picked or dropped
+            openedFrom: null, // the File that state.file came from
+            fileName: '',
+            source: null, // the file as it was read from disk: a patch starts from it
+            file: null, // the file as last saved
+            block: null, // { kind, offset, size, bytes, room, report }
+            undo: [],
+            redo: [],
+            packed: null, // { size, shortestSize, chosenSize, codes }
+            lastRepackMs: 0,
+            // The project file last loaded: { table, file (the File of the file
+            // its table names, once given), content (its bytes as read: rooms are
+            // measured in them), measured, current (the index of the open block) }.
+            project: null,
+        };
+        // The cursor and the other corner of the selected rectangle.
+        const sel = { cursor: 0, anchor: 0 };
+
+        // ---- The grid of units: map words or data bytes -------------------
+
+        function layout() {
+            const block = state.block;
+            if (block.kind === 'map') {
+                return { columns: velmor.MAP_COLUMNS, rows: velmor.MAP_ROWS, count: velmor.MAP_ROWS * velmor.MAP_COLUMNS,
+                    digits: 4, max: 0x7fff };
+            }
+            const count = block.bytes.length;
+            return { columns: 16, rows: Math.ceil(count / 16), count, digits: 2, max: 0xff };
+        }
+        function unitAt(i) {
+            const b = state.block.bytes;
+            return state.block.kind === 'map' ? (b[2 * i] << 8) | b[2 * i + 1] : b[i];
+        }
+        function setUnit(i, value) {
+            const b = state.block.bytes;
+            if (state.block.kind === 'map') {
+                b[2 * i] = value >> 8;
+                b[2 * i + 1] = value & 0xff;
+            } else {
+                b[i] = value;
+            }
+        }
+
+        // A unit's value typed as hex digits ("1F0"), or in the entries' syntax
+        // ("$1F0", "0x1F0", "496" is hex here too); refused with the window's
+        // messages.
+        function parseUnit(text) {
+            const trimmed = text.trim();
+            const value = velmor.strToInt(/^[0-9a-fA-F]+$/.test(trimmed) ? '$' + trimmed : text);
+            if (value < 0 || value > layout().max) throw new velmor.VelmorError('Range check error.');
+            return value;
+        }
+
+        // ---- Selection and cursor -------------------------------------------
+
+        function rectOf() {
+            const { columns } = layout();
+            const r0 = Math.floor(sel.anchor / columns), c0 = sel.anchor % columns;
+            const r1 = Math.floor(sel.cursor / columns), c1 = sel.cursor % columns;
+            return { top: Math.min(r0, r1), left: Math.min(c0, c1), bottom: Math.max(r0, r1), right: Math.max(c0, c1) };
+        }
+        function isSelected(i) {
+            const { columns } = layout();
+            const r = rectOf();
+            const row = Math.floor(i / columns), column = i % columns;
+            return row >= r.top && row <= r.bottom && column >= r.left && column <= r.right;
+        }
+        function selectedUnits() {
+            const { columns, count } = layout();
+            const r = rectOf();
+            const units = [];
+            for (let row = r.top; row <= r.bottom; ++row) {
+                for (let column = r.left; column <= r.right; ++column) {
+                    const i = row * columns + column;
+                    if (i < count) units.push(i);
+                }
+            }
+            return units;
+        }
+        function moveCursor(to, extend) {
+            const { count } = layout();
+            sel.cursor = Math.max(0, Math.min(count - 1, to));
+            if (!extend) sel.anchor = sel.cursor;
+        }
+        function selectAll() {
+            sel.anchor = 0;
+            sel.cursor = layout().count - 1;
+        }
+
+        // ---- Edits, undo and redo -------------------------------------------
+
+        // Sets units (a Map from index to value) as one step that undo takes
+        // back. Returns the units changed, or null when none was.
+        function edit(values) {
+            const step = [];
+            for (const [i, value] of values) {
+                const old = unitAt(i);
+                if (old !== value) step.push([i, old, value]);
+            }
+            if (step.length === 0) return null;
+            for (const [i, , value] of step) setUnit(i, value);
+            state.undo.push(step);
+            state.redo = [];
+            return step.map(([i]) => i);
+        }
+        function undo() {
+            const step = state.undo.pop();
+            if (!step) return null;
+            for (const [i, old] of step) setUnit(i, old);
+            state.redo.push(step);
+            return step.map(([i]) => i);
+        }
+        function redo() {
+            const step = state.redo.pop();
+            if (!step) return null;
+            for (const [i, , value] of step) setUnit(i, value);
+            state.undo.push(step);
+            return step.map(([i]) => i);
+        }
+
+        // A paint stroke: set as it goes, one undo step when it ends.
+        let stroke = null;
+        function beginStroke() {
+            stroke = new Map();
+        }
+        function strokeAt(i, value) {
+            if (!stroke.has(i)) stroke.set(i, unitAt(i));
+            setUnit(i, value);
+            sel.cursor = sel.anchor = i;
+        }
+        function inStroke() {
+            return stroke !== null;
+        }
+        // Ends the stroke: the units it changed, or null.
+        function endStroke() {
+            if (!stroke) return null;
+            const step = [];
+            for (const [i, old] of stroke) if (unitAt(i) !== old) step.push([i, old, unitAt(i)]);
+            stroke = null;
+            if (!step.length) return null;
+            state.undo.push(step);
+            state.redo = [];
+            return step.map(([i]) => i);
+        }
+
+        // ---- Copy and paste -------------------------------------------------
+
+        // The selected rectangle as rows of values.
+        function copiedRows() {
+            const { columns, count } = layout();
+            const r = rectOf();
+            const rows = [];
+            for (let row = r.top; row <= r.bottom; ++row) {
+                const line = [];
+                for (let column = r.left; column <= r.right; ++column) {
+                    const i = row * columns + column;
+                    if (i < count) line.push(unitAt(i));
+                }
+                rows.push(line);
+            }
+            return rows;
+        }
+        // Rows of values as text: hex values split by tabs, one row a line.
+        function rowsText(rows) {
+            return rows.map((line) => line.map((v) => hex(v, layout().digits)).join('\t')).join('\n');
+        }
+        // Rows of values from text: hex values split by tabs or spaces, one row a line.
+        function rowsFromText(text) {
+            const lines = text.replace(/\r/g, '').split('\n').filter((line) => line.trim() !== '');
+            if (lines.length === 0) return null;
+            return lines.map((line) => line.trim().split(/[\t ,;]+/).map(parseUnit));
+        }
+        // Puts rows at the cursor as one edit and selects what they cover.
+        // Returns the units changed, or null.
+        function paste(rows) {
+            if (!rows) return null;
+            const { columns, rows: height, count } = layout();
+            const top = Math.floor(sel.cursor / columns), left = sel.cursor % columns;
+            const values = new Map();
+            rows.forEach((line, dy) => line.forEach((value, dx) => {
+                const row = top + dy, column = left + dx;
+                if (row < height && column < columns && row * columns + column < count) values.set(row * columns + column, value);
+            }));
+            const changed = edit(values);
+            sel.anchor = sel.cursor;
+            const lastRow = Math.min(height - 1, top + rows.length - 1);
+            const lastColumn = Math.min(columns - 1, left + rows[0].length - 1);
+            sel.cursor = Math.min(count - 1, lastRow * columns + lastColumn);
+            return changed;
+        }
+
+        // ---- The open block -------------------------------------------------
+
+        // Makes block the open one, with its own edits, and the cursor at its start.
+        function setBlock(block) {
+            state.block = block;
+            state.undo = [];
+            state.redo = [];
+            stroke = null;
+            sel.cursor = sel.anchor = 0;
+        }
+
+        return {
+            state, sel, layout, unitAt, setUnit, parseUnit,
+            rectOf, isSelected, selectedUnits, moveCursor, selectAll,
+            edit, undo, redo, beginStroke, strokeAt, inStroke, endStroke,
+            copiedRows, rowsText, rowsFromText, paste, setBlock,
+        };
+    }
+
+    return { createModel, hex, bytes };
+});

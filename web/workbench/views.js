@@ -1,0 +1,300 @@
+// The workbench's views: the messages, the fit, the map grid and the data
+// view (hex and text), redrawn after each repack. Installs its functions on
+// the page's context wb (see start.js).
+(function () {
+    'use strict';
+    const Workbench = (window.Workbench = window.Workbench || {});
+    const { hex, bytes } = WorkbenchModel;
+    const $ = (id) => document.getElementById(id);
+
+    const CODE_TEXT = {
+        literal: '16-bit literal: 16 bits',
+        previous: 'repeat of the previous word: 2 bits',
+        counter: 'counter: 2 bits',
+    };
+
+    Workbench.views = function (wb) {
+        const { model, velmor } = wb;
+        const { state, sel } = model;
+
+        // ---- Messages -------------------------------------------------------
+
+        // Each message is numbered, so that a script can tell a new one from
+        // the same text again.
+        let serial = 0;
+        function say(text) {
+            const box = $('messages');
+            box.className = '';
+            box.textContent = text;
+            box.dataset.serial = ++serial;
+        }
+        function fail(error) {
+            const box = $('messages');
+            box.dataset.serial = ++serial;
+            box.className = 'error';
+            // The core's refusals carry the window's texts; anything else is
+            // not for the user's eyes.
+            box.textContent = error instanceof Velmor.VelmorError ? error.message : 'Internal error.';
+            if (!(error instanceof Velmor.VelmorError)) console.error(error);
+        }
+        function guarded(action) {
+            return async (...args) => {
+                try {
+                    await action(...args);
+                } catch (error) {
+                    fail(error);
+                }
+            };
+        }
+
+        // ---- Repacking and the fit ----------------------------------------
+
+        function shortestChosen() {
+            return $('shortest').checked;
+        }
+
+        // Packs the block with both packings, redraws the changed units (all
+        // when changed is absent) and the costs, and updates the fit.
+        function refresh(changed) {
+            if (!state.block) return;
+            const started = performance.now();
+            const block = state.block;
+            const shortest = shortestChosen();
+            let codes = null, chosenSize;
+            if (block.kind === 'map') {
+                const coded = velmor.mapCodes(block.bytes, shortest);
+                codes = coded.codes;
+                chosenSize = coded.packedSize;
+            } else {
+                chosenSize = velmor.packBlock('data', block.bytes, shortest).length;
+            }
+            const otherSize = velmor.packBlock(block.kind, block.bytes, !shortest).length;
+            state.packed = {
+                size: shortest ? otherSize : chosenSize,
+                shortestSize: shortest ? chosenSize : otherSize,
+                chosenSize,
+                codes,
+            };
+            view().draw(changed);
+            showFit();
+            // Style and layout are part of a redraw too: let them run now.
+            void $('map').offsetHeight;
+            state.lastRepackMs = performance.now() - started;
+            $('undo').disabled = state.undo.length === 0;
+            $('redo').disabled = state.redo.length === 0;
+        }
+
+        function showFit() {
+            const { room, offset } = state.block;
+            const { size, shortestSize, chosenSize } = state.packed;
+            const left = room - chosenSize;
+            const fit = $('fit');
+            fit.textContent = `Packed ${bytes(size)}, shortest ${bytes(shortestSize)}; room ${bytes(room)} at $${hex(offset, 6)}: ` +
+                (left >= 0 ? `${bytes(left)} left` : `${bytes(-left)} over`) +
+                (shortestChosen() ? ' (shortest packing)' : '');
+            fit.className = left >= 0 ? '' : 'over';
+            fit.dataset.packed = size;
+            fit.dataset.shortest = shortestSize;
+            fit.dataset.room = room;
+            const scale = Math.max(room, chosenSize, 1);
+            const used = $('meter-used');
+            used.style.width = `${(100 * chosenSize) / scale}%`;
+            used.className = left >= 0 ? '' : 'over';
+            $('meter-shortest').style.left = `${(100 * room) / scale}%`;
+        }
+
+        // ---- The map view ---------------------------------------------------
+
+        const mapView = {
+            cells: [],
+            shown: [], // per cell: [value, code] as last drawn
+            build() {
+                const grid = $('map');
+                const columnNumbers = $('column-numbers');
+                const rowNumbers = $('row-numbers');
+                for (let c = 0; c < velmor.MAP_COLUMNS; ++c) {
+                    const n = document.createElement('div');
+                    n.textContent = c;
+                    columnNumbers.append(n);
+                }
+                for (let r = 0; r < velmor.MAP_ROWS; ++r) {
+                    const n = document.createElement('div');
+                    n.textContent = r;
+                    rowNumbers.append(n);
+                    const row = document.createElement('div');
+                    row.setAttribute('role', 'row');
+                    row.setAttribute('aria-rowindex', r + 1);
+                    for (let c = 0; c < velmor.MAP_COLUMNS; ++c) {
+                        const cell = document.createElement('div');
+                        cell.className = 'cell';
+                        cell.setAttribute('role', 'gridcell');
+                        cell.setAttribute('aria-colindex', c + 1);
+                        cell.id = `m${r * velmor.MAP_COLUMNS + c}`;
+                        cell.dataset.index = r * velmor.MAP_COLUMNS + c;
+                        row.append(cell);
+                        this.cells.push(cell);
+                    }
+                    grid.append(row);
+                }
+                wb.wirePointer(grid, this);
+            },
+            draw(changed) {
+                const codes = state.packed.codes;
+                const all = !changed || this.shown.length === 0;
+                if (all) this.shown = this.cells.map(() => [-1, -1]);
+                for (let i = 0; i < this.cells.length; ++i) {
+                    const value = model.unitAt(i);
+                    const code = codes[i];
+                    const shown = this.shown[i];
+                    if (shown[0] === value && shown[1] === code) continue;
+                    const cell = this.cells[i];
+                    if (shown[0] !== value) {
+                        cell.textContent = hex(value, 4);
+                        cell.style.backgroundColor = colourOf(value);
+                    }
+                    if (shown[1] !== code) {
+                        cell.classList.remove(...velmor.MAP_CODE);
+                        cell.classList.add(velmor.MAP_CODE[code]);
+                    }
+                    shown[0] = value;
+                    shown[1] = code;
+                }
+                this.legend();
+                this.showSelection();
+            },
+            legend() {
+                const counts = [0, 0, 0];
+                for (const code of state.packed.codes) counts[code] += 1;
+                $('legend').innerHTML =
+                    `<span><span class="swatch cell literal"></span>16-bit literal: ${counts[0]} words</span>` +
+                    `<span><span class="swatch cell previous"></span>repeat: ${counts[1]} words</span>` +
+                    `<span><span class="swatch cell counter"></span>counter: ${counts[2]} words</span>` +
+                    `<span>${counts[0] * 16 + (counts[1] + counts[2]) * 2} bits in the packed stream</span>`;
+            },
+            cellOf(i) {
+                return this.cells[i];
+            },
+            showSelection() {
+                showSelectionIn(this.cells.map((cell, i) => [i, cell]), $('map'));
+            },
+            describe(i) {
+                const r = Math.floor(i / velmor.MAP_COLUMNS), c = i % velmor.MAP_COLUMNS;
+                const code = velmor.MAP_CODE[state.packed.codes[i]];
+                return `Row ${r}, column ${c} (byte $${hex(2 * i, 3)} of the grid, word ${c * velmor.MAP_ROWS + r} of the stream): ` +
+                    `word $${hex(model.unitAt(i), 4)}, ${CODE_TEXT[code]}`;
+            },
+        };
+
+        // A colour for each word: the hue turns by the golden angle per value,
+        // so that neighbouring tile numbers differ; 0 stays white.
+        function colourOf(value) {
+            if (value === 0) return '#ffffff';
+            const hue = (value * 137.508) % 360;
+            const light = 80 - ((value >> 10) & 3) * 6;
+            return `hsl(${hue.toFixed(1)} 62% ${light}%)`;
+        }
+
+        // ---- The data view: hex and text, drawn for the rows in sight ------
+
+        const dataView = {
+            rowsShown: new Map(),
+            rowHeight: 20,
+            build() {
+                $('data-scroll').addEventListener('scroll', () => this.drawRows());
+                wb.wirePointer($('data'), this);
+            },
+            reset() {
+                this.rowsShown.forEach((row) => row.remove());
+                this.rowsShown.clear();
+                const { rows } = model.layout();
+                this.rowHeight = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--cell-height')) || 20;
+                $('data').style.height = `${rows * this.rowHeight}px`;
+                $('data').setAttribute('aria-rowcount', rows);
+            },
+            draw(changed) {
+                if (!changed) this.reset();
+                else {
+                    const rows = new Set(changed.map((i) => Math.floor(i / 16)));
+                    rows.forEach((r) => {
+                        const row = this.rowsShown.get(r);
+                        if (row) this.fillRow(row, r);
+                    });
+                }
+                this.drawRows();
+            },
+            drawRows() {
+                if (!state.block || state.block.kind !== 'data') return;
+                const scroll = $('data-scroll');
+                const { rows } = model.layout();
+                const first = Math.max(0, Math.floor(scroll.scrollTop / this.rowHeight) - 10);
+                const last = Math.min(rows - 1, Math.ceil((scroll.scrollTop + scroll.clientHeight) / this.rowHeight) + 10);
+                for (const [r, row] of this.rowsShown) {
+                    if (r < first || r > last) {
+                        row.remove();
+                        this.rowsShown.delete(r);
+                    }
+                }
+                for (let r = first; r <= last; ++r) {
+                    if (this.rowsShown.has(r)) continue;
+                    const row = document.createElement('div');
+                    row.setAttribute('role', 'row');
+                    row.setAttribute('aria-rowindex', r + 1);
+                    row.style.top = `${r * this.rowHeight}px`;
+                    this.fillRow(row, r);
+                    $('data').append(row);
+                    this.rowsShown.set(r, row);
+                }
+                this.showSelection();
+            },
+            fillRow(row, r) {
+                const b = state.block.bytes;
+                const start = r * 16, end = Math.min(b.length, start + 16);
+                let html = `<span class="offset" aria-hidden="true">${hex(start, 6)}</span>`;
+                let text = '';
+                for (let i = start; i < end; ++i) {
+                    html += `<div class="cell" role="gridcell" aria-colindex="${i - start + 1}" id="d${i}" data-index="${i}">${hex(b[i], 2)}</div>`;
+                    text += b[i] >= 0x20 && b[i] < 0x7f ? String.fromCharCode(b[i]) : '.';
+                }
+                const textSpan = document.createElement('span');
+                textSpan.className = 'text';
+                textSpan.setAttribute('aria-hidden', 'true');
+                textSpan.textContent = text;
+                row.innerHTML = html;
+                row.append(textSpan);
+            },
+            cellOf(i) {
+                return document.getElementById(`d${i}`);
+            },
+            showSelection() {
+                const cells = [];
+                this.rowsShown.forEach((row) => row.querySelectorAll('.cell').forEach((cell) => cells.push([+cell.dataset.index, cell])));
+                showSelectionIn(cells, $('data'));
+                // Keep the cursor in sight.
+                const scroll = $('data-scroll');
+                const top = Math.floor(sel.cursor / 16) * this.rowHeight;
+                if (top < scroll.scrollTop) scroll.scrollTop = top;
+                else if (top + this.rowHeight > scroll.scrollTop + scroll.clientHeight) scroll.scrollTop = top + this.rowHeight - scroll.clientHeight;
+            },
+            describe(i) {
+                const b = state.block.bytes[i];
+                return `Byte ${i} ($${hex(i, 4)}) of the block: $${hex(b, 2)} (${b})`;
+            },
+        };
+
+        function showSelectionIn(cells, grid) {
+            for (const [i, cell] of cells) {
+                cell.classList.toggle('selected', model.isSelected(i));
+                cell.classList.toggle('cursor', i === sel.cursor);
+                if (i === sel.cursor) cell.setAttribute('aria-selected', 'true');
+                else cell.removeAttribute('aria-selected');
+            }
+            grid.setAttribute('aria-activedescendant', (state.block.kind === 'map' ? 'm' : 'd') + sel.cursor);
+        }
+
+        function view() {
+            return state.block && state.block.kind === 'map' ? mapView : dataView;
+        }
+
+        Object.assign(wb, { say, fail, guarded, shortestChosen, refresh, showFit, mapView, dataView, view });
+    };
+})();
