@@ -121,7 +121,7 @@ test_linux() {
     ctest --preset test -j "$jobs"
 }
 
-# The Python module (python/), built as the README gives it, with
+# The Python module (python/), built as docs/library.md gives it, with
 # Debian's python3, setuptools and pybind11, into a virtual environment in
 # build/ (nothing is fetched), then its pytest tests. They compare it with a
 # release velmor-rle and load a release libvelmor.so.1 through ctypes: the
@@ -205,7 +205,7 @@ test_packages() {
     bash tests/package/zip_check.sh build/windows-cross
 }
 
-# The optimised benchmarks, built as the README gives them and run once,
+# The optimised benchmarks, built as docs/building.md gives them and run once,
 # briefly, so that they keep building and running (no timing is checked).
 test_bench() {
     cmake --preset bench >/dev/null

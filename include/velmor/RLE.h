@@ -1,14 +1,6 @@
 // The codec object TRLE: the data codec (byte packets) and the map codec
-// (a 2-bit/16-bit code stream of 16-bit map words).
-//
-// Packed data: packets back to back, no header, length or end marker. A header
-// byte h of 00-7F is followed by h + 1 literal bytes; 81-FF by one byte that
-// repeats 257 - h times; 80 by one byte that repeats 129 times (never written).
-//
-// Packed map: a bit stream, most significant bit first, one code a word:
-//   1 1            the counter (which then rises by one)
-//   1 0            the previous word
-//   0 + 15 bits    bits 14-0 of the word (bit 15 is not stored)
+// (a 2-bit/16-bit code stream of 16-bit map words). Both formats are
+// described in docs/format.md.
 #pragma once
 
 #include <cstdint>

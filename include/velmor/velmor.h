@@ -19,10 +19,9 @@
  * the function can read. An input and an output that share a byte are
  * refused (VELMOR_ERROR_OVERLAP); an empty buffer may be NULL.
  *
- * Packed data: byte packets, no header, length or end marker: the unpacker is
- * told the unpacked size. Packed map: a stream of 2-bit and 16-bit codes of
- * the 16-bit big-endian words of a grid of 28 rows by 40 columns (2,240
- * bytes, row by row, as map files hold it); bit 15 of a word is not stored.
+ * The packed formats (data packets, the map's bit stream of the words of a
+ * grid of 28 rows by 40 columns, 2,240 bytes row by row as map files hold
+ * it) are described in docs/format.md of the sources.
  */
 #ifndef VELMOR_VELMOR_H
 #define VELMOR_VELMOR_H

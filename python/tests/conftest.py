@@ -37,5 +37,5 @@ def velmor_library():
 
 
 @pytest.fixture(scope="session")
-def readme():
-    return (ROOT / "README.md").read_text(encoding="utf-8")
+def library_doc():
+    return (ROOT / "docs" / "library.md").read_text(encoding="utf-8")

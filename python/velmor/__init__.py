@@ -2,8 +2,8 @@
 
 Data is packed into byte packets with no header or length: whoever unpacks
 gives the unpacked size. A map is a grid of 28 rows by 40 columns of 16-bit
-big-endian words (2,240 bytes, row by row, as map files hold it), packed into a
-stream of 2-bit and 16-bit codes.
+big-endian words (2,240 bytes, row by row, as map files hold it). The formats
+are described in docs/format.md of the sources.
 
 Every function takes any object with a contiguous buffer (``bytes``,
 ``bytearray``, ``memoryview``, ``mmap.mmap``, ``array.array``) and reads it in
