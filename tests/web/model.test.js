@@ -19,6 +19,20 @@ async function modelWith(kind, bytes) {
     return model;
 }
 
+test('a selection of every unit covers every byte, however the last row ends', async (t) => {
+    for (const [kind, size] of [['data', 600], ['data', 17], ['data', 16], ['map', 2240]]) {
+        await t.test(`${kind} of ${size} bytes`, async () => {
+            const model = await modelWith(kind, new Uint8Array(size));
+            model.selectAll();
+            const count = model.layout().count;
+            assert.deepEqual(model.selectedUnits(), [...Array(count).keys()]);
+            const changed = model.edit(new Map(model.selectedUnits().map((i) => [i, 0x7f])));
+            assert.equal(changed.length, count);
+            assert.ok(model.state.block.bytes.every((b, i) => b === (kind === 'map' && i % 2 === 0 ? 0 : 0x7f)));
+        });
+    }
+});
+
 test('edits, strokes and pastes are undone and redone whole', async () => {
     const model = await modelWith('map', new Uint8Array(2240));
     const { columns } = model.layout();
@@ -73,4 +87,29 @@ test('typed values: hex digits or the entries\' syntax, within the unit', async 
         assert.equal(model.parseUnit(text), value, text);
     }
     for (const text of ['8000', '-1', 'zz']) assert.throws(() => model.parseUnit(text), { name: 'VelmorError' }, text);
+});
+
+test('each block keeps its edits, undo and selection while another is open', async () => {
+    const model = createModel(await load());
+    const map = { kind: 'map', offset: 0x200, size: 2240, bytes: new Uint8Array(2240), room: 300 };
+    const data = { kind: 'data', offset: 0x1000, size: 40, bytes: new Uint8Array(40), room: 20 };
+    model.setBlock(map, 'map');
+    model.edit(new Map([[3, 0x0101]]));
+    model.moveCursor(7, false);
+    model.setBlock(data, 'data');
+    assert.deepEqual(model.editedBlocks(), [map]);
+    model.edit(new Map([[0, 9]]));
+    assert.equal(model.resume('map'), true);
+    assert.equal(model.state.block, map);
+    assert.equal(model.sel.cursor, 7);
+    assert.equal(model.unitAt(3), 0x0101);
+    model.undo();
+    assert.ok(model.isUntouched(map));
+    assert.deepEqual(model.editedBlocks(), [data]);
+    model.resume('data');
+    model.markSaved(data, 5);
+    assert.deepEqual(model.editedBlocks(), []);
+    assert.equal(model.resume('other'), false);
+    model.forgetBlocks();
+    assert.equal(model.resume('map'), false);
 });

@@ -14,6 +14,7 @@ velmor-rle build --output, and takes a screenshot of each view.
 OUT receives the screenshots, the downloads and the test files.
 """
 import shutil
+import random
 import statistics
 import subprocess
 import sys
@@ -29,6 +30,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.select import Select
+from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
 ROWS, COLUMNS = 28, 40
@@ -121,9 +123,10 @@ def message():
 
 
 def set_entry(name, text):
+    """Types text over what the entry holds, as a user does: select all, type."""
     entry = control(name)
-    entry.clear()
-    entry.send_keys(text)
+    entry.send_keys(Keys.CONTROL, "a")
+    entry.send_keys(text or Keys.BACKSPACE)
 
 
 def open_block(kind, offset, size):
@@ -184,6 +187,19 @@ def ctrl(key):
     ActionChains(driver).key_down(Keys.CONTROL).send_keys(key).key_up(Keys.CONTROL).perform()
 
 
+def cursor_index():
+    return int(driver.find_element(By.ID, "map").get_attribute("aria-activedescendant")[1:])
+
+
+def visible(element):
+    """Whether element lies in the window and nothing covers its middle."""
+    return driver.execute_script("""
+        const box = arguments[0].getBoundingClientRect();
+        if (box.top < 0 || box.bottom > innerHeight) return false;
+        const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+        return hit === arguments[0] || arguments[0].contains(hit);""", element)
+
+
 def wait_download(name, before):
     path = downloads / name
     try:
@@ -233,6 +249,7 @@ try:
         open_block(kind, offset, size)
         check(message() == expected, f"{kind} {offset} {size}: {message()!r}")
     check(driver.find_element(By.ID, "map-view").get_attribute("hidden") is not None, "no block opened by bad input")
+    check(not driver.find_element(By.ID, "project").is_displayed(), "no Blocks table before a project is loaded")
 
     # The map block.
     open_block("map", "$200", "$8C0")
@@ -248,6 +265,46 @@ try:
     pointer = driver.find_element(By.ID, "pointer").text
     check(pointer.startswith("Row 5, column 9") and f"${grid[5 * COLUMNS + 9]:04X}" in pointer, "pointer: " + pointer)
     driver.save_screenshot(str(out / "map.png"))
+
+    # On a laptop's screen, with the page scrolled to its top, a click puts
+    # the cursor on the cell clicked, and the page does not move under it.
+    driver.set_window_size(1366, 768)
+    for size in ((1366, 768), (1920, 1080)):
+        driver.set_window_size(*size)
+        driver.execute_script("window.scrollTo(0, 0)")
+        driver.find_element(By.ID, "zoom-fit").click()
+        time.sleep(0.2)
+        inner = driver.execute_script("return [innerWidth, innerHeight]")
+        corner = cell(ROWS - 1, COLUMNS - 1).rect
+        check(corner["x"] + corner["width"] <= inner[0] and visible(driver.find_element(By.ID, "fit")),
+              f"at {size[0]}x{size[1]} the map fits the width and the fit bar is in view")
+        driver.save_screenshot(str(out / f"map-{size[0]}x{size[1]}.png"))
+    driver.set_window_size(1366, 768)
+    driver.execute_script("window.scrollTo(0, 0)")
+    scrolled = driver.execute_script("return scrollY")
+    target = cell(5, 5)
+    ActionChains(driver).move_to_element(target).click().perform()
+    check(cursor_index() == 5 * COLUMNS + 5, f"a click at 1366x768 puts the cursor on (5, 5): {cursor_index()}")
+    check(driver.execute_script("return scrollY") == scrolled or visible(target), "the click does not scroll the cell away")
+    keys(Keys.ARROW_RIGHT)
+    check(driver.find_element(By.ID, "pointer").text.startswith("Row 5, column 6"),
+          "the status line follows the keyboard's cursor: " + driver.find_element(By.ID, "pointer").text)
+    check("bits" in (cell(5, 6).get_attribute("aria-label") or ""),
+          "the cursor's cell names its cost for a screen reader: " + str(cell(5, 6).get_attribute("aria-label")))
+    # Deep in the grid, the messages and the fit stay in view; the status
+    # line covers no cell.
+    driver.execute_script("window.scrollTo(0, document.body.scrollHeight)")
+    last = cell(ROWS - 1, 20)
+    check(visible(last), "the last row is not covered by the status line")
+    last.click()
+    keys("8000", Keys.ENTER)
+    check(message() == "Range check error." and visible(driver.find_element(By.ID, "messages")) and
+          visible(driver.find_element(By.ID, "fit")), "the messages and the fit are in view with the grid scrolled")
+    keys(Keys.ESCAPE)
+    driver.set_window_size(1760, 1000)
+    driver.execute_script("window.scrollTo(0, 0)")
+    control("Open").click()
+    wait.until(lambda _: "opened" in message())
     width = cell(0, 0).size["width"]
     driver.execute_script("const z = document.getElementById('zoom'); z.value = 150;"
                           "z.dispatchEvent(new Event('input'));")
@@ -286,6 +343,13 @@ try:
     check(message() == "Range check error.", "a word above $7FFF: " + message())
     keys(Keys.ESCAPE)
 
+    # A value typed and left by clicking another cell lands in its cell.
+    cell(6, 7).click()
+    keys("0abc")
+    cell(8, 8).click()
+    expected[6 * COLUMNS + 7] = 0x0ABC
+    same_grid(shown_grid(), expected, "a typed value stays when another cell is clicked")
+
     # Paint: the Value over the cells the pointer drags across.
     driver.find_element(By.CSS_SELECTOR, "input[name=tool][value=paint]").click()
     set_entry("Value", "0333")
@@ -317,6 +381,19 @@ try:
         for c in (30, 31):
             expected[r * COLUMNS + c] = expected[(r - 5) * COLUMNS + c - 10]
     note_repack()
+    # The Copy button and Ctrl+V share one clipboard.
+    cell(15, 20).click()
+    shifted(Keys.ARROW_RIGHT)
+    control("Copy").click()
+    cell(22, 2).click()
+    ctrl("v")
+    time.sleep(0.2)
+    for c in (2, 3):
+        expected[22 * COLUMNS + c] = 0x0444
+    same_grid(shown_grid(), expected, "Ctrl+V pastes what the Copy button copied")
+    ctrl("z")
+    for c in (2, 3):
+        expected[22 * COLUMNS + c] = grid[22 * COLUMNS + c]
     same_grid(shown_grid(), expected, "typed, painted, filled and pasted cells")
 
     # Undo and redo.
@@ -378,7 +455,16 @@ try:
     check(fit()[1] == room + over and "0 bytes left" in fit()[2], "a larger Room: " + fit()[2])
     set_entry("Room", str(len(test_file)))
     control("Packed size").click()
-    check(message() == "Range check error." and fit()[1] == room + over, "a Room past the file: " + message())
+    check("reaches past the end of the file" in message() and fit()[1] == room + over,
+          "a Room past the file: " + message())
+    for text in ("", " "):
+        set_entry("Room", text)
+        control("Packed size").click()
+        check("a number from 0 to" in message() and fit()[1] == room + over, f"Room {text!r}: {message()}")
+    for text in ("$400 ", " $400"):
+        set_entry("Room", text)
+        control("Packed size").click()
+        check(fit()[1] == 0x400, f"Room {text!r}: {fit()[2]}")
     set_entry("Room", str(room))
     control("Packed size").click()
 
@@ -440,6 +526,15 @@ try:
     before = mtime(f"game-{DATA_OFFSET:06X}.bin")
     control("Save block").click()
     check(wait_download(f"game-{DATA_OFFSET:06X}.bin", before) == bytes(edited), "Save block gives the edited bytes")
+    # Ctrl+A and Fill: every byte, the last row's too.
+    driver.find_element(By.CSS_SELECTOR, '[aria-label=Data] [aria-rowindex="1"] [aria-colindex="1"]').click()
+    ctrl("a")
+    set_entry("Value", "11")
+    control("Fill").click()
+    filled = driver.execute_script("return [...window.workbench.block.bytes]")
+    check(filled == [0x11] * len(data_block), "Ctrl+A and Fill set every byte of the block")
+    ctrl("z")
+    check(driver.execute_script("return [...window.workbench.block.bytes]") == list(edited), "Ctrl+Z takes the Fill back")
 
     # The time a map edit takes to repack and redraw, over a burst of edits.
     open_block("map", "$200", "$8C0")
@@ -455,15 +550,25 @@ try:
 
     # ---- A project file: its blocks listed, one picked, edited and saved ----
     # The same blocks in world.dat, the map with 24 bytes more room than its
-    # packed size, as world.toml says.
+    # packed size, as world.toml says, and after them a map that another
+    # packer packed (in the fewest bytes: this one's rule packs it longer).
     project = out / "project"
     project.mkdir()
-    (project / "world.dat").write_bytes(bytes(test_file))
+    rnd = random.Random(2)
+    scene = []
+    for i in range(ROWS * COLUMNS):
+        scene.append(rnd.choice([0x20, 0x20, 0x21, 0x101, rnd.randrange(0x7fff)]) if rnd.random() < 0.5
+                     else (scene[-1] if scene else 0))
+    scene_packed = velmor_rle("compress", "--map", "--best", data=words_to_bytes(scene))
+    check(len(scene_packed) < packed_map_size(scene), "the packer of the scene packs it shorter than the page")
+    world = bytes(test_file) + scene_packed
+    (project / "world.dat").write_bytes(world)
     map_room = len(map_packed) + 24
     (project / "world.toml").write_text(
         'file = "world.dat"\n\n'
         f'[[block]]\nname = "text"\noffset = "${DATA_OFFSET:X}"\nsize = {len(data_block)}\n\n'
-        f'[[block]]\nname = "level"\nkind = "map"\noffset = 0x{MAP_OFFSET:X}\nroom = {map_room}\n')
+        f'[[block]]\nname = "level"\nkind = "map"\noffset = 0x{MAP_OFFSET:X}\nroom = {map_room}\n\n'
+        f'[[block]]\nname = "scene"\nkind = "map"\noffset = 0x{len(test_file):X}\n')
     subprocess.run([str(tool), "extract", "world.toml"], cwd=project, check=True, capture_output=True)
 
     before = serial()
@@ -483,15 +588,46 @@ try:
     wait.until(lambda _: serial() != before)
     check(listed() == [
         ["text", "data", f"${DATA_OFFSET:06X}", str(len(data_block)), str(len(data_packed)), str(len(data_packed)), "ok"],
-        ["level", "map", f"${MAP_OFFSET:06X}", str(2 * ROWS * COLUMNS), str(len(map_packed)), str(map_room), "ok"]],
+        ["level", "map", f"${MAP_OFFSET:06X}", str(2 * ROWS * COLUMNS), str(len(map_packed)), str(map_room), "ok"],
+        ["scene", "map", f"${len(test_file):06X}", str(2 * ROWS * COLUMNS), str(len(scene_packed)),
+         str(len(scene_packed)), "ok"]],
         f"the list of blocks: {listed()}")
     driver.execute_script("window.scrollTo(0, 0)")
     driver.save_screenshot(str(out / "project.png"))
 
-    before = serial()
+    def pick(name):
+        before = serial()
+        blocks.find_element(By.XPATH, f".//button[text()='{name}']").click()
+        wait.until(lambda _: serial() != before)
+
+    def beforeunload_asks():
+        return driver.execute_script("""
+            const event = new Event('beforeunload', { cancelable: true });
+            window.dispatchEvent(event);
+            return event.defaultPrevented;""")
+
+    # The blocks of game.dat edited and not saved: opening a block of
+    # another file asks first, and the page's closing does too.
+    check(beforeunload_asks(), "closing the page with edits not saved asks first")
     blocks.find_element(By.XPATH, ".//button[text()='level']").click()
-    wait.until(lambda _: serial() != before)
+    wait.until(expected_conditions.alert_is_present())
+    driver.switch_to.alert.dismiss()
+    wait.until(lambda _: message().startswith("Nothing opened"))
+    check(fit()[1] != map_room, "declined: the edited block stays open: " + message())
+    blocks.find_element(By.XPATH, ".//button[text()='level']").click()
+    wait.until(expected_conditions.alert_is_present())
+    driver.switch_to.alert.accept()
+    wait.until(lambda _: 'block "level"' in message())
     check('block "level" of world.toml' in message(), "picking a block opens it: " + message())
+    check(not beforeunload_asks(), "nothing edited: closing asks nothing")
+    # Saved with no edit, the file is what velmor-rle build --output gives:
+    # every block as it was.
+    before = mtime("world.dat")
+    control("Save file").click()
+    unedited = wait_download("world.dat", before)
+    subprocess.run([str(tool), "build", "world.toml", "--output", "built.dat"], cwd=project, check=True,
+                   capture_output=True)
+    check(unedited == (project / "built.dat").read_bytes() == world, "a save with no edit is build --output's file")
     check(control("Offset").get_attribute("value") == f"${MAP_OFFSET:X}" and
           Select(control("Kind")).first_selected_option.get_attribute("value") == "map",
           "the entries show the picked block")
@@ -507,10 +643,43 @@ try:
     check(packed == packed_map_size(expected) and len(map_packed) < packed <= map_room == room,
           f"the fit against the project's room: {text}")
     driver.save_screenshot(str(out / "project-map.png"))
+
+    # The room ends where the next block begins.
+    limit = DATA_OFFSET - MAP_OFFSET
+    set_entry("Room", str(limit + 1))
+    control("Packed size").click()
+    check(f'reaches into block "text"' in message() and fit()[1] == map_room, "a Room past the next block: " + message())
+    set_entry("Room", str(limit))
+    control("Packed size").click()
+    check(fit()[1] == limit, "a Room up to the next block: " + fit()[2])
+    set_entry("Room", str(map_room))
+    control("Packed size").click()
+
+    # Another block edited, then the map picked again: its edits and undo
+    # are as they were left.
+    pick("text")
+    driver.find_element(By.CSS_SELECTOR, '[aria-label=Data] [aria-rowindex="1"] [aria-colindex="2"]').click()
+    keys("7E", Keys.ENTER)
+    text_edited = bytearray(data_block)
+    text_edited[1] = 0x7E
+    pick("level")
+    same_grid(shown_grid(), expected, "the map's edits survive picking another block")
+    ctrl("z")
+    check(shown_grid()[14 * COLUMNS + 15] == grid[14 * COLUMNS + 15], "and its undo: Ctrl+Z takes the last word back")
+    ctrl("y")
+    check(beforeunload_asks(), "closing now asks first")
+
+    # The untouched map that another packer packed keeps its bytes: it fits
+    # as it is, and a file saved with it open has every other block's edits.
+    pick("scene")
+    same_grid(shown_grid(), scene, "the scene's grid")
+    check(fit()[0] == fit()[1] == len(scene_packed), "an untouched block fits its room as it is: " + fit()[2])
     before = mtime("world.dat")
     control("Save file").click()
     saved = wait_download("world.dat", before)
+    check(not beforeunload_asks(), "saved: closing asks nothing")
     (project / "blocks" / "level.bin").write_bytes(words_to_bytes(expected))
+    (project / "blocks" / "text.bin").write_bytes(bytes(text_edited))
     subprocess.run([str(tool), "build", "world.toml", "--output", "built.dat"], cwd=project, check=True,
                    capture_output=True)
     check(saved == (project / "built.dat").read_bytes(), "the saved file is what velmor-rle build --output gives")
@@ -519,14 +688,14 @@ try:
     # message, and the list and the open block stay.
     blocks.find_element(By.XPATH, ".//button[text()='text']").click()
     wait.until(lambda _: 'block "text"' in message())
-    check(fit()[:2] == (len(data_packed), len(data_packed)), "the data block, its packed size its room: " + fit()[2])
+    check(fit()[1] == len(data_packed), "the data block, its room its packed size as first measured: " + fit()[2])
     (project / "bad.toml").write_text('file = "world.dat"\n[[block]]\nname = "level"\nkind = "tiles"\noffset = 0\n')
     before = serial()
     control("File").send_keys(str(project / "bad.toml"))
     wait.until(lambda _: serial() != before)
     check(message() == 'bad.toml:4:8: block "level": kind must be "data" or "map", not "tiles"',
           "a refused table: " + message())
-    check(len(listed()) == 2 and fit()[1] == len(data_packed), "the list and the open block stay")
+    check(len(listed()) == 3 and fit()[1] == len(data_packed), "the list and the open block stay")
 
     # Both files dropped on the page at once: the table, then its file.
     before = serial()
@@ -535,9 +704,9 @@ try:
         transfer.items.add(new File([arguments[0]], 'world.toml'));
         transfer.items.add(new File([new Uint8Array(arguments[1])], 'world.dat'));
         document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));""",
-        (project / "world.toml").read_text(), list(test_file))
+        (project / "world.toml").read_text(), list(world))
     wait.until(lambda _: "Pick a block" in message())
-    check(message().startswith("world.dat: 5,120 bytes, the file of world.toml.") and len(listed()) == 2,
+    check(message().startswith(f"world.dat: {len(world):,} bytes, the file of world.toml.") and len(listed()) == 3,
           "a dropped project and its file list the blocks: " + message())
     check(fit()[1] == len(data_packed), "the open block stays until a block is picked")
     errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]

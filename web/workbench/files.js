@@ -40,28 +40,76 @@
             const content = sameFile ? state.file : await readChosen(file);
             const kind = $('kind').value;
             const block = velmor.readBlock(content, kind, $('offset').value, $('size').value);
+            if (!mayLeaveFile(file)) return;
             showBlock(file, content, sameFile ? state.source : content, block, block.packedSize,
                 `${file.name}: ${kind === 'map' ? 'map' : 'data'} block of ${bytes(block.size)} opened.`);
             markProjectBlock(-1);
         }
 
+        // Whether the blocks edited in the open file may give way to file:
+        // asked when some are not saved.
+        function mayLeaveFile(file) {
+            if (file === state.openedFrom) return true;
+            const edited = model.editedBlocks();
+            if (edited.length && !window.confirm(
+                `${edited.length === 1 ? 'A block has' : `${edited.length} blocks have`} edits that are not saved ` +
+                `in ${state.fileName}. Open ${file.name} and lose them?`)) {
+                wb.say(`Nothing opened: the edits in ${state.fileName} are kept. Save file saves them.`);
+                return false;
+            }
+            model.forgetBlocks();
+            return true;
+        }
+
+        // A block's key among those kept while their file is open: the same
+        // for a block picked from a project and opened with the entries.
+        function keyOf(block) {
+            return `${block.kind}:${block.offset}:${block.bytes.length}`;
+        }
+
+        // The most room a block at offset may have in the open file: up to the
+        // next block of the project (when the file is the project's), or the
+        // end of the file. { room, next: the next block's name or '' }.
+        function roomLimit(offset) {
+            const limit = { room: state.file.length - offset, next: '' };
+            const project = state.project;
+            if (project && project.file === state.openedFrom) {
+                for (const other of project.table.blocks) {
+                    if (other.offset > offset && other.offset - offset < limit.room) {
+                        limit.room = other.offset - offset;
+                        limit.next = other.name;
+                    }
+                }
+            }
+            return limit;
+        }
+
         // Makes block (read from content, the bytes of file) the open one, with
         // room; source is the file as it was first read, where a patch starts.
+        // A block opened before in this file comes back with its edits.
         function showBlock(file, content, source, block, room, text) {
             const kind = block.kind;
+            const sameFile = file === state.openedFrom && state.file;
             state.source = source;
             state.openedFrom = file;
             state.fileName = file.name;
             state.file = content;
-            model.setBlock({ kind, offset: block.offset, size: block.size, bytes: block.bytes, room, report: block.report });
+            if (sameFile && model.resume(keyOf(block))) {
+                if (model.state.undo.length || !model.isUntouched(model.state.block)) text += ' Its edits are as you left them.';
+                room = model.state.block.room;
+            } else {
+                model.setBlock({ kind, offset: block.offset, size: block.size, bytes: block.bytes, room,
+                    packedSize: block.packedSize, report: block.report }, keyOf(block));
+            }
             $('empty').hidden = true;
             $('map-view').hidden = kind !== 'map';
             $('data-view').hidden = kind !== 'data';
             $('show-cost').parentElement.hidden = kind !== 'map';
             $('room').value = String(room);
+            if (kind === 'map') wb.fitZoom();
             wb.refresh();
             wb.say(`${text}\n${block.report}`);
-            (kind === 'map' ? $('map') : $('data')).focus();
+            (kind === 'map' ? $('map') : $('data')).focus({ preventScroll: true });
         }
 
         // ---- Projects ---------------------------------------------------
@@ -155,6 +203,7 @@
             const content = sameFile ? state.file : project.content;
             const block = velmor.readProjectBlock(project.table, index, content);
             const entry = project.table.blocks[index];
+            if (!mayLeaveFile(project.file)) return;
             $('kind').value = block.kind;
             $('offset').value = `$${hex(block.offset, 1)}`;
             $('size').value = `$${hex(block.kind === 'map' ? velmor.MAP_BYTES : block.size, 1)}`;
@@ -217,21 +266,37 @@
             return true;
         }
 
-        // The file with the block put back, refused when the block does not fit.
-        function fileWithBlock() {
-            const block = state.block;
+        // The file with every edited block packed and put back, refused when
+        // one does not fit; an untouched block keeps its bytes. { content,
+        // saved: [block, packed size] of each block put back }.
+        function fileWithBlocks() {
             const shortest = wb.shortestChosen();
-            const packed = velmor.packBlock(block.kind, block.bytes, shortest);
-            velmor.checkFit(block.offset, packed.length, block.room, state.packed.shortestSize, shortest);
-            return { content: velmor.putBlock(state.file, block.offset, packed), packed };
+            let content = state.file;
+            const saved = [];
+            for (const block of model.editedBlocks()) {
+                const packed = velmor.packBlock(block.kind, block.bytes, shortest);
+                const shortestSize = shortest ? packed.length : velmor.packBlock(block.kind, block.bytes, true).length;
+                velmor.checkFit(block.offset, packed.length, block.room, shortestSize, shortest);
+                content = velmor.putBlock(content, block.offset, packed);
+                saved.push([block, packed.length]);
+            }
+            return { content, saved };
         }
 
         async function saveFile() {
             if (!requireBlock()) return;
-            const { content, packed } = fileWithBlock();
+            const { content, saved } = fileWithBlocks();
             if (!(await saveBytes(content, state.fileName))) return;
             state.file = content;
-            wb.say(`Saved ${state.fileName}: the block at $${hex(state.block.offset, 6)} is ${bytes(packed.length)} in a room of ${bytes(state.block.room)}.`);
+            for (const [block, packedSize] of saved) model.markSaved(block, packedSize);
+            wb.refresh();
+            const block = state.block;
+            const own = saved.find(([b]) => b === block);
+            const others = saved.length - (own ? 1 : 0);
+            wb.say(`Saved ${state.fileName}: ` + (own
+                ? `the block at $${hex(block.offset, 6)} is ${bytes(own[1])} in a room of ${bytes(block.room)}`
+                : `the block at $${hex(block.offset, 6)} is as it was`) +
+                (others ? `; ${others} other edited block${others === 1 ? '' : 's'} put back too.` : '.'));
         }
         async function saveBlock() {
             if (!requireBlock()) return;
@@ -240,7 +305,7 @@
         }
         async function savePatch() {
             if (!requireBlock()) return;
-            const { content } = fileWithBlock();
+            const { content } = fileWithBlocks();
             const patch = velmor.bpsPatch(state.source, content, '');
             const name = `${baseName()}.bps`;
             if (await saveBytes(patch, name)) wb.say(`Saved ${name}: a BPS patch of ${bytes(patch.length)} from the file as opened.`);
@@ -255,6 +320,6 @@
             wb.say(`${file.name}: ${bytes(file.size)}. Set Kind, Offset and Size, then Open.`);
         }
 
-        Object.assign(wb, { open, takeFiles, saveFile, saveBlock, savePatch });
+        Object.assign(wb, { open, takeFiles, saveFile, saveBlock, savePatch, roomLimit });
     };
 })();

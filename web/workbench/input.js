@@ -14,9 +14,11 @@
         function changed(indices) {
             if (indices) wb.refresh(indices);
         }
+        // The status line follows the keyboard's cursor as it follows the pointer.
         function moveCursor(to, extend) {
             model.moveCursor(to, extend);
             wb.view().showSelection();
+            $('pointer').textContent = wb.view().describe(sel.cursor);
         }
         function edit(values) {
             changed(model.edit(values));
@@ -31,12 +33,39 @@
             edit(new Map(model.selectedUnits().map((i) => [i, value])));
         }
 
-        // The copied rectangle: rows of values.
+        // The copied rectangle: rows of values. Copy (the button or Ctrl+C)
+        // puts them on the system's clipboard too, and a paste takes the
+        // system's: the page's own copy stands in only where the browser
+        // lends no clipboard.
         let clipboard = null;
+        let copyAsked = false;
         function copy() {
             clipboard = model.copiedRows();
             wb.say(`Copied ${clipboard.length} × ${clipboard[0].length} cells.`);
             return model.rowsText(clipboard);
+        }
+        function copyButton() {
+            copyAsked = true;
+            let done = false;
+            try {
+                done = document.execCommand('copy');
+            } catch (error) {
+                done = false;
+            }
+            copyAsked = false;
+            if (!done) {
+                const text = copy();
+                if (navigator.clipboard) navigator.clipboard.writeText(text).catch(() => {});
+            }
+        }
+        async function pasteButton() {
+            let text = '';
+            try {
+                if (navigator.clipboard && navigator.clipboard.readText) text = await navigator.clipboard.readText();
+            } catch (error) {
+                text = '';
+            }
+            paste(text ? model.rowsFromText(text) : clipboard);
         }
         function paste(rows) {
             if (!rows) return;
@@ -65,8 +94,10 @@
                 const i = indexOf(event);
                 if (i < 0 || !state.block) return;
                 event.preventDefault();
-                closeEditor(false);
-                grid.focus();
+                settleEditor();
+                // Focus without scrolling: the page would move under the
+                // pointer, and the press land on another cell.
+                grid.focus({ preventScroll: true });
                 pointerDown = true;
                 if (tool() === 'paint') {
                     model.beginStroke();
@@ -95,6 +126,7 @@
 
         // ---- The cell editor and the keyboard ------------------------------
 
+        let editorBlock = null; // the block of the editor's cell
         function openEditor(firstKey) {
             const cell = wb.view().cellOf(sel.cursor);
             if (!cell) return;
@@ -107,14 +139,16 @@
             editor.style.width = `${box.width + 8}px`;
             editor.style.height = `${box.height + 4}px`;
             editor.value = firstKey ?? hex(model.unitAt(sel.cursor), model.layout().digits);
-            editor.focus();
+            editor.dataset.index = sel.cursor;
+            editorBlock = state.block;
+            editor.focus({ preventScroll: true });
             if (firstKey === null) editor.select();
         }
         function closeEditor(refocus = true) {
             const editor = $('cell-editor');
             if (editor.hidden) return;
             editor.hidden = true;
-            if (refocus) (state.block.kind === 'map' ? $('map') : $('data')).focus();
+            if (refocus) (state.block.kind === 'map' ? $('map') : $('data')).focus({ preventScroll: true });
         }
         // Enter: the cell, then the next; Ctrl+Enter: every selected cell.
         function commitEditor(all) {
@@ -125,6 +159,18 @@
                 edit(new Map([[sel.cursor, value]]));
                 moveCursor(sel.cursor + 1, false);
             }
+        }
+        // The editor left by a click elsewhere: its value goes into its cell
+        // (a value refused says why, and the cell stays as it was).
+        function settleEditor() {
+            const editor = $('cell-editor');
+            if (editor.hidden) return;
+            const index = +editor.dataset.index;
+            const same = state.block === editorBlock;
+            closeEditor(false);
+            if (!same) return;
+            const value = model.parseUnit(editor.value);
+            if (value !== model.unitAt(index)) edit(new Map([[index, value]]));
         }
 
         let pasteExpected = false;
@@ -162,7 +208,7 @@
                 event.preventDefault();
                 openEditor(null);
             } else if (key === 'Escape') {
-                sel.anchor = sel.cursor;
+                model.collapse();
                 wb.view().showSelection();
             } else if (!ctrl && !event.altKey && /^[0-9a-fA-F$]$/.test(key)) {
                 event.preventDefault();
@@ -192,13 +238,13 @@
                     commitEditor(false);
                 }
             }));
-            // Clicking elsewhere leaves the cell as it was.
-            $('cell-editor').addEventListener('blur', () => setTimeout(() => {
-                if (document.activeElement !== $('cell-editor')) closeEditor(false);
-            }, 0));
+            // Clicking elsewhere keeps the value typed.
+            $('cell-editor').addEventListener('blur', () => setTimeout(wb.guarded(() => {
+                if (document.activeElement !== $('cell-editor')) settleEditor();
+            }), 0));
             for (const id of ['map', 'data']) $(id).addEventListener('keydown', wb.guarded(gridKey));
             document.addEventListener('copy', (event) => {
-                if (!gridFocused()) return;
+                if (!copyAsked && !gridFocused()) return;
                 event.clipboardData.setData('text/plain', copy());
                 event.preventDefault();
             });
@@ -228,10 +274,10 @@
             $('undo').addEventListener('click', wb.guarded(undo));
             $('redo').addEventListener('click', wb.guarded(redo));
             $('fill').addEventListener('click', wb.guarded(() => state.block && fillSelection(model.parseUnit($('value').value))));
-            $('copy').addEventListener('click', wb.guarded(() => state.block && copy()));
-            $('paste').addEventListener('click', wb.guarded(() => state.block && paste(clipboard)));
+            $('copy').addEventListener('click', wb.guarded(() => state.block && copyButton()));
+            $('paste').addEventListener('click', wb.guarded(async () => state.block && (await pasteButton())));
         }
 
-        Object.assign(wb, { wirePointer, wireInput, closeEditor, moveCursor });
+        Object.assign(wb, { wirePointer, wireInput, closeEditor, settleEditor, moveCursor });
     };
 })();

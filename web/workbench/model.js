@@ -39,8 +39,9 @@
             // measured in them), measured, current (the index of the open block) }.
             project: null,
         };
-        // The cursor and the other corner of the selected rectangle.
-        const sel = { cursor: 0, anchor: 0 };
+        // The cursor and the other corner of the selected rectangle; all:
+        // every unit is selected (the last row of data may be short).
+        const sel = { cursor: 0, anchor: 0, all: false };
 
         // ---- The grid of units: map words or data bytes -------------------
 
@@ -86,6 +87,7 @@
             return { top: Math.min(r0, r1), left: Math.min(c0, c1), bottom: Math.max(r0, r1), right: Math.max(c0, c1) };
         }
         function isSelected(i) {
+            if (sel.all) return true;
             const { columns } = layout();
             const r = rectOf();
             const row = Math.floor(i / columns), column = i % columns;
@@ -93,6 +95,7 @@
         }
         function selectedUnits() {
             const { columns, count } = layout();
+            if (sel.all) return [...Array(count).keys()];
             const r = rectOf();
             const units = [];
             for (let row = r.top; row <= r.bottom; ++row) {
@@ -107,10 +110,17 @@
             const { count } = layout();
             sel.cursor = Math.max(0, Math.min(count - 1, to));
             if (!extend) sel.anchor = sel.cursor;
+            sel.all = false;
         }
         function selectAll() {
             sel.anchor = 0;
             sel.cursor = layout().count - 1;
+            sel.all = true;
+        }
+        // Only the cursor's unit selected.
+        function collapse() {
+            sel.anchor = sel.cursor;
+            sel.all = false;
         }
 
         // ---- Edits, undo and redo -------------------------------------------
@@ -152,7 +162,8 @@
         function strokeAt(i, value) {
             if (!stroke.has(i)) stroke.set(i, unitAt(i));
             setUnit(i, value);
-            sel.cursor = sel.anchor = i;
+            sel.cursor = i;
+            collapse();
         }
         function inStroke() {
             return stroke !== null;
@@ -208,29 +219,83 @@
                 if (row < height && column < columns && row * columns + column < count) values.set(row * columns + column, value);
             }));
             const changed = edit(values);
-            sel.anchor = sel.cursor;
+            collapse();
             const lastRow = Math.min(height - 1, top + rows.length - 1);
             const lastColumn = Math.min(columns - 1, left + rows[0].length - 1);
             sel.cursor = Math.min(count - 1, lastRow * columns + lastColumn);
             return changed;
         }
 
-        // ---- The open block -------------------------------------------------
+        // ---- The open block and the others edited --------------------------
 
-        // Makes block the open one, with its own edits, and the cursor at its start.
-        function setBlock(block) {
+        // Each block opened keeps its bytes, undo, redo and selection here,
+        // under its key, while its file is open: picking it again takes them
+        // up where they were.
+        const sessions = new Map();
+        let currentKey = null;
+        function keep() {
+            if (state.block && currentKey !== null) {
+                sessions.set(currentKey, { block: state.block, undo: state.undo, redo: state.redo, sel: { ...sel } });
+            }
+        }
+        // Makes block the open one, the cursor at its start, with no edits,
+        // kept under key (none: not kept). The block's bytes as opened stay
+        // as block.original: a block whose bytes are those is untouched.
+        function setBlock(block, key = null) {
+            keep();
+            if (!block.original) block.original = block.bytes.slice();
             state.block = block;
             state.undo = [];
             state.redo = [];
             stroke = null;
-            sel.cursor = sel.anchor = 0;
+            Object.assign(sel, { cursor: 0, anchor: 0, all: false });
+            currentKey = key;
+        }
+        // Opens the block kept under key again; false when none is.
+        function resume(key) {
+            const session = sessions.get(key);
+            if (!session) return false;
+            keep();
+            state.block = session.block;
+            state.undo = session.undo;
+            state.redo = session.redo;
+            stroke = null;
+            Object.assign(sel, session.sel);
+            currentKey = key;
+            return true;
+        }
+        function isUntouched(block) {
+            const a = block.bytes, b = block.original;
+            if (a.length !== b.length) return false;
+            for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+            return true;
+        }
+        // The blocks, the open one among them, whose bytes differ from the
+        // file's, in the order they were first opened.
+        function editedBlocks() {
+            keep();
+            const blocks = [...sessions.values()].map((session) => session.block);
+            if (state.block && !blocks.includes(state.block)) blocks.push(state.block);
+            return blocks.filter((block) => !isUntouched(block));
+        }
+        // Drops every kept block (their file gives way); the open one stays
+        // open, kept no more.
+        function forgetBlocks() {
+            sessions.clear();
+            currentKey = null;
+        }
+        // The block's bytes are now the file's, packedSize bytes packed.
+        function markSaved(block, packedSize) {
+            block.original = block.bytes.slice();
+            block.packedSize = packedSize;
         }
 
         return {
             state, sel, layout, unitAt, setUnit, parseUnit,
-            rectOf, isSelected, selectedUnits, moveCursor, selectAll,
+            rectOf, isSelected, selectedUnits, moveCursor, selectAll, collapse,
             edit, undo, redo, beginStroke, strokeAt, inStroke, endStroke,
-            copiedRows, rowsText, rowsFromText, paste, setBlock,
+            copiedRows, rowsText, rowsFromText, paste,
+            setBlock, resume, isUntouched, editedBlocks, forgetBlocks, markSaved,
         };
     }
 

@@ -12,6 +12,32 @@
     // views.js, input.js and files.js install on it.
     const wb = {};
 
+    // The cells' size in percent of their own; until the user moves Zoom,
+    // a map zooms to fit the window below the pinned bars.
+    let zoomChosen = false;
+    function zoom(percent) {
+        const scale = percent / 100;
+        const root = document.documentElement.style;
+        root.setProperty('--cell-width', `${38 * scale}px`);
+        root.setProperty('--cell-height', `${20 * scale}px`);
+        root.setProperty('--cell-font', `${11 * scale}px`);
+        $('zoom').value = percent;
+        const block = wb.model && wb.model.state.block;
+        if (block && block.kind === 'data') wb.refresh();
+    }
+    function fitZoom() {
+        const block = wb.model.state.block;
+        if (!block || block.kind !== 'map') return;
+        const velmor = wb.velmor;
+        const pinned = document.querySelector('.pinned').getBoundingClientRect().height;
+        // Beside the cells: the row numbers, the frame and the page's margins;
+        // above them the legend and the column numbers.
+        const width = (document.documentElement.clientWidth - 80) / (velmor.MAP_COLUMNS * 38);
+        const height = (window.innerHeight - pinned - 64) / (velmor.MAP_ROWS * 20);
+        const percent = Math.floor((100 * Math.min(width, height)) / 5) * 5;
+        zoom(Math.max(+$('zoom').min, Math.min(+$('zoom').max, percent)));
+    }
+
     async function start() {
         const velmor = await Velmor.load();
         wb.velmor = velmor;
@@ -19,6 +45,7 @@
         Workbench.views(wb);
         Workbench.input(wb);
         Workbench.files(wb);
+        wb.fitZoom = () => zoomChosen || fitZoom();
         const { model, guarded } = wb;
         const { state } = model;
 
@@ -40,27 +67,39 @@
         });
         $('shortest').addEventListener('change', guarded(() => wb.refresh()));
         // The room: the block's packed size when opened, or what the user
-        // knows to be free from the Offset on (within the file).
+        // knows to be free from the Offset on, up to the next block of the
+        // project or the end of the file.
         $('room').addEventListener('change', guarded(() => {
             if (!state.block) return;
-            const room = velmor.strToInt($('room').value);
-            if (room < 0 || state.block.offset + room > state.file.length) {
+            const text = $('room').value.trim();
+            const limit = wb.roomLimit(state.block.offset);
+            const refuse = (message) => {
                 $('room').value = String(state.block.room);
-                throw new Velmor.VelmorError('Range check error.');
+                throw new Velmor.VelmorError(message);
+            };
+            // Emptied (on the way to another number): the room stays as it was.
+            if (text === '') throw new Velmor.VelmorError(`Room is the bytes the block may take from its Offset: a number from 0 to ${limit.room}.`);
+            const room = velmor.strToInt(text);
+            if (room < 0 || room > limit.room) {
+                refuse(limit.next
+                    ? `A room of ${room} bytes reaches into block "${limit.next}", which begins ${limit.room} bytes after this one: ${limit.room} at most.`
+                    : `A room of ${room} bytes reaches past the end of the file: ${limit.room} at most.`);
             }
             state.block.room = room;
+            $('room').value = String(room);
             wb.showFit();
         }));
         $('show-cost').addEventListener('change', () => document.body.classList.toggle('show-cost', $('show-cost').checked));
         document.body.classList.toggle('show-cost', $('show-cost').checked);
         $('zoom').addEventListener('input', () => {
-            const scale = $('zoom').value / 100;
-            const root = document.documentElement.style;
-            root.setProperty('--cell-width', `${38 * scale}px`);
-            root.setProperty('--cell-height', `${20 * scale}px`);
-            root.setProperty('--cell-font', `${11 * scale}px`);
-            if (state.block && state.block.kind === 'data') wb.refresh();
+            zoomChosen = true;
+            zoom($('zoom').value);
         });
+        $('zoom-fit').addEventListener('click', () => {
+            zoomChosen = false;
+            fitZoom();
+        });
+        window.addEventListener('resize', () => zoomChosen || fitZoom());
         $('save-file').addEventListener('click', guarded(wb.saveFile));
         $('save-block').addEventListener('click', guarded(wb.saveBlock));
         $('save-patch').addEventListener('click', guarded(wb.savePatch));
@@ -84,6 +123,12 @@
             }
             await wb.takeFiles(files, true);
         }));
+        // Closing the page with blocks edited and not saved asks first.
+        window.addEventListener('beforeunload', (event) => {
+            if (!model.editedBlocks().length) return;
+            event.preventDefault();
+            event.returnValue = '';
+        });
         $('undo').disabled = $('redo').disabled = true;
         document.body.dataset.ready = 'true';
     }

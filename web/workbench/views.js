@@ -75,6 +75,11 @@
                 chosenSize,
                 codes,
             };
+            // An untouched block keeps its bytes in the file, however another
+            // packer packed them.
+            if (block.packedSize !== undefined && model.isUntouched(block)) {
+                state.packed.size = state.packed.chosenSize = block.packedSize;
+            }
             view().draw(changed);
             showFit();
             // Style and layout are part of a redraw too: let them run now.
@@ -281,12 +286,19 @@
             },
         };
 
+        // The cursor's cell is named with what the status line says of it
+        // (its value and, in a map, its cost), for a screen reader.
         function showSelectionIn(cells, grid) {
             for (const [i, cell] of cells) {
                 cell.classList.toggle('selected', model.isSelected(i));
                 cell.classList.toggle('cursor', i === sel.cursor);
-                if (i === sel.cursor) cell.setAttribute('aria-selected', 'true');
-                else cell.removeAttribute('aria-selected');
+                if (i === sel.cursor) {
+                    cell.setAttribute('aria-selected', 'true');
+                    cell.setAttribute('aria-label', view().describe(i));
+                } else if (cell.hasAttribute('aria-selected')) {
+                    cell.removeAttribute('aria-selected');
+                    cell.removeAttribute('aria-label');
+                }
             }
             grid.setAttribute('aria-activedescendant', (state.block.kind === 'map' ? 'm' : 'd') + sel.cursor);
         }
