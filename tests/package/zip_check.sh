@@ -20,6 +20,7 @@ listing=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
 expected=(
     velmor-rle-codec.exe velmor-rle.exe README.md LICENSE
     include/velmor/BitStream.h include/velmor/ByteArray.h include/velmor/Cp1251.h include/velmor/Errors.h
+    include/velmor/Find.h
     include/velmor/MapGrid.h include/velmor/NumberText.h include/velmor/RLE.h include/velmor/RLEBest.h
     velmor.dll lib/libvelmor.dll.a include/velmor/velmor.h
     lib/libvelmor-core.a
