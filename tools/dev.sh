@@ -48,7 +48,7 @@ packages=(
     clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     wine64 fonts-wine xvfb xdotool x11-utils xclip imagemagick
-    python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev python3-pytest
+    python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev python3-pytest python3-mypy
     dpkg-dev lintian debootstrap
     emscripten nodejs chromium chromium-driver python3-selenium
 )
@@ -122,16 +122,29 @@ test_linux() {
 }
 
 # The Python module (python/), built as docs/library.md gives it, with
-# Debian's python3, setuptools and pybind11, into a virtual environment in
-# build/ (nothing is fetched), then its pytest tests. They compare it with a
-# release velmor-rle and load a release libvelmor.so.1 through ctypes: the
-# test build's are built with the sanitizers, which a plain Python cannot load.
+# Debian's python3, setuptools and pybind11, as a wheel made offline
+# (build/python-wheel; nothing is fetched), installed into a virtual
+# environment in build/ for its pytest tests (with Debian's pytest and mypy)
+# and into a bare one, which imports it with nothing else. The tests compare
+# it with a release velmor-rle and load a release libvelmor.so.1 through
+# ctypes: the test build's are built with the sanitizers, which a plain Python
+# cannot load.
 test_python() {
     cmake --preset release >/dev/null
     cmake --build --preset release --target velmor-rle velmor_shared -j "$jobs"
     local venv="$root/build/python-venv"
     [[ -x $venv/bin/python ]] || /usr/bin/python3 -m venv --system-site-packages "$venv"
-    "$venv/bin/pip" install --no-build-isolation --no-index --quiet ./python
+    local wheels="$root/build/python-wheel"
+    rm -rf "$wheels"
+    "$venv/bin/pip" wheel --no-build-isolation --no-index --no-deps --quiet -w "$wheels" ./python
+    local wheel
+    wheel=$(echo "$wheels"/velmor-*.whl)
+    "$venv/bin/pip" install --no-index --force-reinstall --quiet "$wheel"
+    local bare="$root/build/python-bare-venv"
+    rm -rf "$bare"
+    /usr/bin/python3 -m venv "$bare"
+    "$bare/bin/pip" install --no-index --quiet "$wheel"
+    (cd / && "$bare/bin/python" -c "import velmor; assert velmor.decompress(velmor.compress(b'AAAAB'), 5) == b'AAAAB'")
     local pytest_status=0
     (cd "$root/build" && VELMOR_RLE="$root/build/release/src/cli/velmor-rle" \
         VELMOR_LIBRARY="$root/build/release/src/capi/libvelmor.so.1" \

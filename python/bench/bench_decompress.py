@@ -50,8 +50,8 @@ def main():
     print(f"{'block':<14}{'packed':>8}{'python us':>11}{'c++ us':>9}{'ratio':>7}")
     for name, data in blocks().items():
         packed = velmor.compress(data)
-        assert velmor.decompress(packed, size=SIZE) == (data, len(packed))
-        python = median_per_call(lambda: velmor.decompress(packed, size=SIZE), args.repeats)
+        assert velmor.decompress(packed, SIZE) == data
+        python = median_per_call(lambda: velmor.decompress(packed, SIZE), args.repeats)
         cpp = statistics.median(
             _velmor._time_cpp_decompress(packed, SIZE, args.repeats) / args.repeats for _ in range(7)
         )

@@ -25,10 +25,16 @@ py::dict& ErrorClasses() {
     return *classes;
 }
 
+// Raises the class of status, made with the window's text and the status.
 [[noreturn]] void Raise(int status) {
     const py::int_ key(status);
-    PyObject* type = ErrorClasses().contains(key) ? ErrorClasses()[key].ptr() : PyExc_RuntimeError;
-    PyErr_SetString(type, velmor_error_text(status));
+    if (!ErrorClasses().contains(key)) {
+        PyErr_SetString(PyExc_RuntimeError, velmor_error_text(status));
+        throw py::error_already_set();
+    }
+    const py::object type = ErrorClasses()[key];
+    const py::object error = type(py::str(velmor_error_text(status)), status);
+    PyErr_SetObject(type.ptr(), error.ptr());
     throw py::error_already_set();
 }
 
@@ -69,14 +75,14 @@ py::bytes Shrink(py::bytes bytes, std::size_t size) {
     return py::reinterpret_steal<py::bytes>(object);
 }
 
-// The offset into a buffer of size bytes: "Range check error" outside it.
+// The offset into a buffer of size bytes and the unpacked size, which the
+// module velmor checked with the arguments' names; checked again here, where
+// a mistake would read outside the buffer.
 std::size_t CheckedOffset(std::int64_t offset, std::size_t size) {
     if (offset < 0 || static_cast<std::uint64_t>(offset) > size) Raise(VELMOR_ERROR_RANGE);
     return static_cast<std::size_t>(offset);
 }
 
-// The unpacked size: "Range check error" outside 0 to 65,535 (a map's lower
-// limit is the C interface's to check).
 std::size_t CheckedSize(std::int64_t size) {
     if (size < 0 || size > VELMOR_MAX_UNPACKED_SIZE) Raise(VELMOR_ERROR_RANGE);
     return static_cast<std::size_t>(size);
@@ -149,6 +155,7 @@ PYBIND11_MODULE(_velmor, m) {
     m.def("version_string", [] { return std::string(velmor_version_string()); });
     m.def("version_number", [] { return velmor_version_number(); });
     m.def("error_text", [](int status) { return std::string(velmor_error_text(status)); });
+    m.def("error_name", [](int status) { return std::string(velmor_error_name(status)); });
 
     m.def("compress", [](const py::handle& data, bool best) {
         return Pack(data, best ? velmor_compress_best : velmor_compress, DataCapacity);
@@ -168,16 +175,13 @@ PYBIND11_MODULE(_velmor, m) {
         const std::size_t count = CheckedSize(size);
         std::size_t packed = 0;
         std::size_t first = 0;
-        std::size_t last = 0;
         int status = VELMOR_OK;
         {
             py::gil_scoped_release release;
             status = velmor_measure_block(input.Data(), input.Size(), at, count, isMap ? 1 : 0, &packed,
-                                          &first, &last);
+                                          &first, nullptr);
         }
         Check(status);
-        // The last byte of an empty block is the one before the offset.
-        return py::make_tuple(first, packed,
-                              static_cast<std::int64_t>(first) + static_cast<std::int64_t>(packed) - 1);
+        return py::make_tuple(first, packed);
     });
 }

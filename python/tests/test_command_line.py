@@ -47,7 +47,7 @@ def test_data_matches_the_tool(velmor_rle, tmp_path, name, best):
     size = min(len(data), 4000)
     report = run(velmor_rle, "decompress", "--format=json", "--offset", "100", "--size", str(size),
                  str(container), str(out))
-    unpacked, packed_size = velmor.decompress(container.read_bytes(), 100, size=size)
+    unpacked, packed_size = velmor.decompress_block(container.read_bytes(), size, offset=100)
     assert unpacked == out.read_bytes() == data[:size]
     line = json.loads(report.stdout)
     block = velmor.measure_block(container.read_bytes(), 100, size=size)
@@ -67,7 +67,7 @@ def test_map_matches_the_tool(velmor_rle, tmp_path, best):
 
     out = tmp_path / "map.out"
     run(velmor_rle, "decompress", "--map", str(packed_file), str(out))
-    assert velmor.decompress_map(packed) == (out.read_bytes(), len(packed))
+    assert velmor.decompress_map_block(packed) == (out.read_bytes(), len(packed))
 
 
 def test_failure_message_is_the_tools(velmor_rle, tmp_path):
@@ -76,5 +76,5 @@ def test_failure_message_is_the_tools(velmor_rle, tmp_path):
     tool = subprocess.run([str(velmor_rle), "decompress", "--size", "5", str(cut)], capture_output=True)
     assert tool.returncode == 1
     with pytest.raises(velmor.OverrunError) as caught:
-        velmor.decompress(cut.read_bytes(), size=5)
+        velmor.decompress(cut.read_bytes(), 5)
     assert str(caught.value) in tool.stderr.decode("utf-8")

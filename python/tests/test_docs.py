@@ -35,5 +35,5 @@ def test_quick_check_line(library_doc):
     printed = io.StringIO()
     with contextlib.redirect_stdout(printed):
         exec(line, {})
-    assert printed.getvalue() == "(b'AAAAB', 4)\n"
-    assert "prints `(b'AAAAB', 4)`" in library_doc
+    assert printed.getvalue() == "b'AAAAB'\n"
+    assert "prints `b'AAAAB'`" in library_doc

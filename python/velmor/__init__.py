@@ -6,26 +6,45 @@ big-endian words (2,240 bytes, row by row, as map files hold it). The formats
 are described in docs/format.md of the sources.
 
 Every function takes any object with a contiguous buffer (``bytes``,
-``bytearray``, ``memoryview``, ``mmap.mmap``, ``array.array``) and reads it in
-place, without copying it; the result is written straight into the ``bytes``
-that is returned. Failures raise :class:`Error` (or a subclass), whose message
-is the text that the program's window shows::
+``bytearray``, ``memoryview``, ``mmap.mmap``, ``array.array``, a ``ctypes``
+array) and reads it in place, without copying it; the result is written
+straight into the ``bytes`` that is returned. A failure of the codec raises
+:class:`Error` (or a subclass), whose message is the text that the program's
+window shows; an argument of the wrong type or outside its range raises
+``TypeError`` or :class:`RangeError` (a ``ValueError``) that names it::
 
     >>> import velmor
     >>> packed = velmor.compress(b"AAAAB")
     >>> packed
     b'\\xfdA\\x00B'
-    >>> velmor.decompress(packed, size=5)
-    (b'AAAAB', 4)
+    >>> velmor.decompress(packed, 5)
+    b'AAAAB'
+    >>> velmor.decompress_block(packed, 5)
+    UnpackedBlock(data=b'AAAAB', packed_size=4)
 """
 
 from __future__ import annotations
 
 import array
 import mmap
-from typing import NamedTuple, Union
+import operator
+import sys
+import typing
+from typing import TYPE_CHECKING, Union
 
 from . import _velmor
+
+if TYPE_CHECKING:
+    # Every object with a buffer: collections.abc.Buffer where the type
+    # checker knows it, the buffer types (ctypes arrays among them) before.
+    from _typeshed import ReadableBuffer as Buffer
+elif sys.version_info >= (3, 12):
+    from collections.abc import Buffer
+else:
+    try:
+        from typing_extensions import Buffer
+    except ImportError:  # typing_extensions before 4.6
+        Buffer = Union[bytes, bytearray, memoryview, mmap.mmap, array.array]
 
 __all__ = [
     "Block",
@@ -42,10 +61,13 @@ __all__ = [
     "OverrunError",
     "READ_WINDOW",
     "RangeError",
+    "UnpackedBlock",
     "compress",
     "compress_map",
     "decompress",
+    "decompress_block",
     "decompress_map",
+    "decompress_map_block",
     "measure_block",
     "__version__",
 ]
@@ -59,29 +81,29 @@ MAX_UNPACKED_SIZE = 65535
 #: A block that the window reads lies within this many bytes from its offset.
 READ_WINDOW = 16383
 
-#: What the functions accept: any object with a contiguous buffer.
-Buffer = Union[bytes, bytearray, memoryview, mmap.mmap, "array.array[int]"]
-
 
 class Error(Exception):
-    """A failure of the codec. ``str(error)`` is the window's message; ``status``
-    is the C interface's status code (``velmor.h``)."""
+    """A failure of the codec. ``str(error)`` is the window's message;
+    ``status`` is the C interface's status code (``velmor.h``) and ``name``
+    its stable English name (``"overrun"``, ``"range"``, ...)."""
 
-    status: int = 10
+    status: int
+    name: str
+
+    def __init__(self, message: str, status: int = 10) -> None:
+        super().__init__(message)
+        self.status = status
+        self.name = _velmor.error_name(status)
 
 
 class OverrunError(Error):
     """The packed bytes end before everything is unpacked (in the window's words
     "Ошибка! Попытка записи вне границы массива.")."""
 
-    status = 1
-
 
 class RangeError(Error, ValueError):
-    """An offset outside the buffer or a size outside 0 to 65,535
-    ("Range check error.")."""
-
-    status = 2
+    """An offset outside the buffer or a size outside 0 to 65,535; the message
+    names the argument (``status`` 2, the window's "Range check error.")."""
 
 
 class LimitError(Error, ValueError):
@@ -91,36 +113,22 @@ class LimitError(Error, ValueError):
 class MapTooShortError(LimitError):
     """A map to pack shorter than its 2,240-byte grid."""
 
-    status = 3
-
 
 class MapSizeError(LimitError):
     """A map unpacked into fewer bytes than its grid."""
 
-    status = 4
-
 
 class InputTooLargeError(LimitError):
-    """An input too large to pack: data above 2,130,836,486 bytes, a map above
-    2,147,483,647 bytes (``status`` 5 or 6)."""
-
-    status = 5
+    """An input too large to pack: data above 2,130,836,486 bytes (``status``
+    5)."""
 
 
 class OutOfMemoryError(Error, MemoryError):
     """The codec's work memory could not be had."""
 
-    status = 9
-
 
 class InternalError(Error):
     """A failure that the library does not expect."""
-
-    status = 10
-
-
-class _MapTooLargeError(InputTooLargeError):
-    status = 6
 
 
 _velmor._set_error_classes(
@@ -130,16 +138,18 @@ _velmor._set_error_classes(
         3: MapTooShortError,
         4: MapSizeError,
         5: InputTooLargeError,
-        6: _MapTooLargeError,
+        6: InputTooLargeError,
         7: InternalError,  # an output buffer too small: the module sizes them
         8: InternalError,  # a NULL buffer: the module passes none
         9: OutOfMemoryError,
         10: InternalError,
+        11: InternalError,  # overlapping buffers: the module's output is new
+        12: InputTooLargeError,
     }
 )
 
 
-class Block(NamedTuple):
+class Block(typing.NamedTuple):
     """A packed block inside a file, as the window's report gives it."""
 
     offset: int
@@ -150,6 +160,52 @@ class Block(NamedTuple):
     """Offset of its last byte (``offset + packed_size - 1``)."""
 
 
+class UnpackedBlock(typing.NamedTuple):
+    """What :func:`decompress_block` and :func:`decompress_map_block` give."""
+
+    data: bytes
+    """The unpacked bytes."""
+    packed_size: int
+    """Packed bytes that the block takes."""
+
+
+def _flag(function: str, name: str, value: object) -> bool:
+    if not isinstance(value, bool):
+        raise TypeError(f"{function}() argument '{name}' must be bool, not {type(value).__name__}")
+    return value
+
+
+def _number(function: str, name: str, value: object, low: int, high: int) -> int:
+    """value as an int from low to high: TypeError for what is no integer,
+    RangeError (a ValueError) outside the range, each naming the argument."""
+    if isinstance(value, bool):
+        raise TypeError(f"{function}() argument '{name}' must be int, not bool")
+    try:
+        number = operator.index(value)  # type: ignore[arg-type]
+    except TypeError:
+        raise TypeError(f"{function}() argument '{name}' must be int, not {type(value).__name__}") from None
+    if not low <= number <= high:
+        raise RangeError(f"{function}() argument '{name}' must be {low} to {high}, not {number}", 2)
+    return number
+
+
+def _length(function: str, name: str, buf: Buffer) -> int:
+    try:
+        view = memoryview(buf)
+    except TypeError:
+        raise TypeError(
+            f"{function}() argument '{name}' must be a bytes-like object, not {type(buf).__name__}"
+        ) from None
+    with view:
+        return view.nbytes
+
+
+def _unpack_arguments(function: str, buf: Buffer, size: object, offset: object) -> tuple[int, int]:
+    number = _number(function, "size", size, 0, MAX_UNPACKED_SIZE)
+    at = _number(function, "offset", offset, 0, _length(function, "buf", buf))
+    return number, at
+
+
 def compress(data: Buffer, *, best: bool = False) -> bytes:
     """Packs all of ``data`` into byte packets, as ``velmor-rle compress`` does.
 
@@ -157,38 +213,56 @@ def compress(data: Buffer, *, best: bool = False) -> bytes:
     every unpacker unpacks to the same bytes. Raises :class:`InputTooLargeError`
     above 2,130,836,486 bytes.
     """
-    return _velmor.compress(data, best)
+    _length("compress", "data", data)
+    return _velmor.compress(data, _flag("compress", "best", best))
 
 
-def decompress(buf: Buffer, offset: int = 0, *, size: int) -> tuple[bytes, int]:
+def decompress_block(buf: Buffer, size: int, *, offset: int = 0) -> UnpackedBlock:
     """Unpacks ``size`` bytes (0 to 65,535) from the packed block that starts at
-    ``offset`` of ``buf``.
+    ``offset`` of ``buf``, and tells the packed bytes that the block takes.
 
-    Returns the unpacked bytes and the number of packed bytes that the block
-    takes. The block may reach to the end of ``buf`` (:func:`measure_block`
-    reads as the window does, from at most 16,383 bytes). Raises
-    :class:`OverrunError` when ``buf`` ends before ``size`` bytes are unpacked,
-    :class:`RangeError` for an offset outside ``buf`` or a size outside 0 to
-    65,535.
+    The block may reach to the end of ``buf`` (:func:`measure_block` reads as
+    the window does, from at most 16,383 bytes). Raises :class:`OverrunError`
+    when ``buf`` ends before ``size`` bytes are unpacked, :class:`RangeError`
+    for an offset outside ``buf`` or a size outside 0 to 65,535.
     """
-    return _velmor.decompress(buf, offset, size)
+    number, at = _unpack_arguments("decompress_block", buf, size, offset)
+    return UnpackedBlock(*_velmor.decompress(buf, at, number))
+
+
+def decompress(buf: Buffer, size: int, *, offset: int = 0) -> bytes:
+    """The bytes of :func:`decompress_block`: ``size`` bytes unpacked from the
+    block at ``offset`` of ``buf``."""
+    number, at = _unpack_arguments("decompress", buf, size, offset)
+    return _velmor.decompress(buf, at, number)[0]
 
 
 def compress_map(grid: Buffer, *, best: bool = False) -> bytes:
-    """Packs a map as ``velmor-rle compress --map`` does: ``grid`` holds the
-    grid row by row, 2,240 bytes (bytes after the grid are packed too, as zero
-    words). ``best=True`` gives the shortest stream (``--best``). Raises
-    :class:`MapTooShortError` for fewer than 2,240 bytes."""
-    return _velmor.compress_map(grid, best)
+    """Packs a map grid, 2,240 bytes row by row, as ``velmor-rle compress
+    --map`` does; ``best=True`` gives the shortest stream (``--best``). Raises
+    :class:`MapTooShortError` for fewer than 2,240 bytes and :class:`RangeError`
+    for more (the tool packs the words after a map file's grid as zero words,
+    which nobody wants from a grid in memory)."""
+    length = _length("compress_map", "grid", grid)
+    if length > MAP_BYTES:
+        raise RangeError(f"compress_map() argument 'grid' must be {MAP_BYTES} bytes, not {length}", 2)
+    return _velmor.compress_map(grid, _flag("compress_map", "best", best))
 
 
-def decompress_map(buf: Buffer, offset: int = 0, *, size: int = MAP_BYTES) -> tuple[bytes, int]:
+def decompress_map_block(buf: Buffer, size: int = MAP_BYTES, *, offset: int = 0) -> UnpackedBlock:
     """Unpacks the map block at ``offset`` of ``buf`` as ``velmor-rle decompress
     --map`` does: the grid row by row (2,240 bytes; a larger ``size`` gives
     zeros after it), and the packed bytes that the block takes. Raises
     :class:`OverrunError` when ``buf`` ends inside a code, :class:`MapSizeError`
     for a size below 2,240."""
-    return _velmor.decompress_map(buf, offset, size)
+    number, at = _unpack_arguments("decompress_map_block", buf, size, offset)
+    return UnpackedBlock(*_velmor.decompress_map(buf, at, number))
+
+
+def decompress_map(buf: Buffer, size: int = MAP_BYTES, *, offset: int = 0) -> bytes:
+    """The grid of :func:`decompress_map_block`."""
+    number, at = _unpack_arguments("decompress_map", buf, size, offset)
+    return _velmor.decompress_map(buf, at, number)[0]
 
 
 def measure_block(buf: Buffer, offset: int = 0, *, size: int, map: bool = False) -> Block:
@@ -197,7 +271,10 @@ def measure_block(buf: Buffer, offset: int = 0, *, size: int, map: bool = False)
     the offset on (``map=True``: a map, ``size`` at least 2,240).
 
     Returns its offset, packed size and last byte, the numbers of the window's
-    report. Raises :class:`OverrunError` when no block of that size lies within
-    the read window.
+    report (``end`` is ``offset - 1`` for an empty block). Raises
+    :class:`OverrunError` when no block of that size lies within the read
+    window.
     """
-    return Block(*_velmor.measure_block(buf, offset, size, map))
+    number, at = _unpack_arguments("measure_block", buf, size, offset)
+    first, packed = _velmor.measure_block(buf, at, number, _flag("measure_block", "map", map))
+    return Block(first, packed, first + packed - 1)
