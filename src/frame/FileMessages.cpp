@@ -1,6 +1,7 @@
 #include "frame/FileMessages.h"
 
 #include "frame/FileStream.h"
+#include "velmor/Errors.h"
 
 namespace velmor::frame {
 
@@ -18,6 +19,15 @@ std::string OpenFailedMessage(const std::string& path, const std::string& reason
 
 std::string CreateFailedMessage(const std::string& path, const std::string& reason) {
     return "Cannot create file \"" + FullPath(path) + "\". " + TrimReason(reason);
+}
+
+std::string WriteFailedMessage(const std::string& path, const std::string& reason) {
+    return std::string(kStreamWriteError) + " in file \"" + FullPath(path) + "\". " + TrimReason(reason);
+}
+
+void ThrowOpenFailure(FileMode mode, const std::string& path, const std::string& reason) {
+    if (mode == FileMode::Create) throw EFCreateError(CreateFailedMessage(path, reason));
+    throw EFOpenError(OpenFailedMessage(path, reason));
 }
 
 } // namespace velmor::frame

@@ -14,6 +14,15 @@ std::string OpenFailedMessage(const std::string& path, const std::string& reason
 // "Cannot create file "<full path>". <reason>"
 std::string CreateFailedMessage(const std::string& path, const std::string& reason);
 
+// "Stream write error in file "<full path>". <reason>": a write or a flush
+// of the file failed (the disk is full, the file size limit is reached).
+std::string WriteFailedMessage(const std::string& path, const std::string& reason);
+
+enum class FileMode;
+// Throws EFCreateError with CreateFailedMessage for Create, otherwise
+// EFOpenError with OpenFailedMessage.
+[[noreturn]] void ThrowOpenFailure(FileMode mode, const std::string& path, const std::string& reason);
+
 // Said on POSIX systems when another program (or this one) holds the file
 // locked; Windows names its own description of the sharing violation.
 inline constexpr const char* kFileInUseReason = "The file is in use by another program";

@@ -1,4 +1,5 @@
-// How a new copy takes a file's place on Windows. The system calls come as
+// How a new copy takes a file's place on Windows, and the system's error
+// texts. The system calls come as
 // functions, so that the tests can stand in for a system that fails the way
 // the documentation says ReplaceFileW may.
 #pragma once
@@ -23,6 +24,14 @@ struct ReplaceCalls {
 };
 
 ReplaceCalls SystemReplaceCalls();
+
+// The system's own description of the error, in the system's language (a
+// file that another program holds open included).
+std::string Reason(DWORD error);
+
+// A short name for a new copy next to target (in the long form), whatever the
+// length of the file's own name: "~velmor-PID-N.tmp".
+std::wstring CopyName(const std::wstring& target, unsigned attempt);
 
 // Puts the closed copy in the place of the closed file target (both in the
 // long form), keeping the file's attributes and security. A failure that

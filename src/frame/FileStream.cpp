@@ -19,6 +19,53 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 } // namespace
 
+TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path), mode_(mode) {
+    try {
+        Open();
+    } catch (...) {
+        DiscardOutput();
+        throw;
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (!committed_) DiscardOutput();
+}
+
+std::int64_t TFileStream::Size() {
+    if (streamed_) return StreamedSize();
+    return FileLength();
+}
+
+std::int64_t TFileStream::Remaining(std::int64_t limit) {
+    if (streamed_) return StreamedRemaining(limit);
+    const std::int64_t left = FileLength() - Tell();
+    return std::min(left, limit);
+}
+
+void TFileStream::SetPosition(std::int64_t pos) {
+    if (streamed_) return StreamedSetPosition(pos);
+    Seek(std::max<std::int64_t>(pos, 0));
+}
+
+void TFileStream::ReadBuffer(std::uint8_t* data, std::size_t count) {
+    if (streamed_) return StreamedRead(data, count);
+    while (count > 0) {
+        const std::size_t got = ReadSome(data, count);
+        if (got == 0) throw EReadError(kStreamReadError);
+        data += got;
+        count -= got;
+    }
+}
+
+void TFileStream::WriteBuffer(const std::uint8_t* data, std::size_t count) {
+    while (count > 0) {
+        const std::size_t put = WriteSome(data, count);
+        data += put;
+        count -= put;
+    }
+}
+
 void TFileStream::ReadAhead(std::int64_t upTo) {
     for (;;) {
         // Bytes before the position are not kept: a move forward skips them.

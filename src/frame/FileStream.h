@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/OwnedHandle.h"
 #include "velmor/ByteArray.h"
 
 namespace velmor::frame {
@@ -91,8 +92,18 @@ public:
     bool IsSameFile(const std::string& path) const;
 
 private:
-    // The platform's read: up to count bytes, 0 at the end of the file.
+    // Each system's open, called by the constructor: a failure throws, what
+    // it opened closes, and what an output left is discarded.
+    void Open();
+    // Each system's part of the loops that both share: up to count bytes
+    // read, 0 at the end of the file (EReadError); some of count bytes
+    // written, never 0 (EWriteError); the position and the length of the file
+    // and a move (EReadError).
     std::size_t ReadSome(std::uint8_t* data, std::size_t count);
+    std::size_t WriteSome(const std::uint8_t* data, std::size_t count);
+    std::int64_t Tell();
+    std::int64_t FileLength();
+    void Seek(std::int64_t pos);
     // An input that is not a regular file: reads ahead until the bytes read
     // reach the stream offset upTo, or the end.
     void ReadAhead(std::int64_t upTo);
@@ -102,17 +113,17 @@ private:
     std::int64_t StreamedRemaining(std::int64_t limit);
     void StreamedSetPosition(std::int64_t pos);
     void StreamedRead(std::uint8_t* data, std::size_t count);
-    // Removes what an uncommitted output left (platform).
+    // Removes what an uncommitted output left (each system's).
     void DiscardOutput() noexcept;
 
     std::string path_;
     FileMode mode_;
-    std::intptr_t handle_;            // what is read and written
-    std::intptr_t lockHandle_;        // Create, Rewrite: the file to replace, locked; or none
-    std::string target_;              // the file that a commit replaces (a link's target)
-    std::intptr_t folderHandle_ = -1; // POSIX: the target's folder, synced after the rename
-    std::string tempPath_;            // the named copy, when the system has no unnamed files
-    bool createdTarget_ = false;      // Create makes a new file
+    OwnedHandle handle_;         // what is read and written
+    OwnedHandle lockHandle_;     // Create, Rewrite: the file to replace, locked; or none
+    std::string target_;         // the file that a commit replaces (a link's target)
+    OwnedHandle folderHandle_;   // POSIX: the target's folder, synced after the rename
+    std::string tempPath_;       // the named copy, when the system has no unnamed files
+    bool createdTarget_ = false; // Create makes a new file
     bool committed_ = false;
     std::int64_t rollbackLength_ = -1; // OpenWrite: the length to cut back to
 
