@@ -83,49 +83,54 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int top, const char* 
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), Label2(MakeLabel(this, "Label2", 32, 40, "Offset:")),
-      Label1(MakeLabel(this, "Label1", 32, 72, "Size:")), eAddress(MakeEntry(this, "eAddress", 72, 32, "$0")),
-      GroupBox1(MakeGroup(this, "GroupBox1", 112, "Work with Data")),
-      Button3(MakeButton(GroupBox1, "Button3", 16, "Compress")),
-      Button4(MakeButton(GroupBox1, "Button4", 48, "Decompress")),
-      input_size(MakeEntry(this, "input_size", 72, 64, "$1")),
-      GroupBox2(MakeGroup(this, "GroupBox2", 216, "Work with Map")),
-      Button1(MakeButton(GroupBox2, "Button1", 16, "Compress")),
-      Button2(MakeButton(GroupBox2, "Button2", 48, "Decompress")) {
+    : QWidget(parent), offsetLabel(MakeLabel(this, "Label2", 32, 40, "Offset:")),
+      sizeLabel(MakeLabel(this, "Label1", 32, 72, "Size:")),
+      offsetEntry(MakeEntry(this, "eAddress", 72, 32, "$0")),
+      dataGroup(MakeGroup(this, "GroupBox1", 112, "Work with Data")),
+      dataCompress(MakeButton(dataGroup, "Button3", 16, "Compress")),
+      dataDecompress(MakeButton(dataGroup, "Button4", 48, "Decompress")),
+      sizeEntry(MakeEntry(this, "input_size", 72, 64, "$1")),
+      mapGroup(MakeGroup(this, "GroupBox2", 216, "Work with Map")),
+      mapCompress(MakeButton(mapGroup, "Button1", 16, "Compress")),
+      mapDecompress(MakeButton(mapGroup, "Button2", 48, "Decompress")) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kAppTitle));
     ApplyDesignFont(*this);
     // The labels size themselves to their captions in the window's font.
-    Label2->adjustSize();
-    Label1->adjustSize();
+    offsetLabel->adjustSize();
+    sizeLabel->adjustSize();
 
     // No layout: the controls keep their places when the window is resized.
     move(kOuterGeometry.topLeft());
     resize(kOuterGeometry.size());
 
-    setTabOrder(eAddress, Button3);
-    setTabOrder(Button3, Button4);
-    setTabOrder(Button4, input_size);
-    setTabOrder(input_size, Button1);
-    setTabOrder(Button1, Button2);
+    setTabOrder(offsetEntry, dataCompress);
+    setTabOrder(dataCompress, dataDecompress);
+    setTabOrder(dataDecompress, sizeEntry);
+    setTabOrder(sizeEntry, mapCompress);
+    setTabOrder(mapCompress, mapDecompress);
 
-    connect(Button3, &QPushButton::clicked, this, [this] { RunClick([this] { Button1Click(Button3); }); });
-    connect(Button1, &QPushButton::clicked, this, [this] { RunClick([this] { Button1Click(Button1); }); });
-    connect(Button4, &QPushButton::clicked, this, [this] { RunClick([this] { Button2Click(Button4); }); });
-    connect(Button2, &QPushButton::clicked, this, [this] { RunClick([this] { Button2Click(Button2); }); });
+    connect(dataCompress, &QPushButton::clicked, this,
+            [this] { RunClick([this] { CompressClick(dataCompress); }); });
+    connect(mapCompress, &QPushButton::clicked, this,
+            [this] { RunClick([this] { CompressClick(mapCompress); }); });
+    connect(dataDecompress, &QPushButton::clicked, this,
+            [this] { RunClick([this] { DecompressClick(dataDecompress); }); });
+    connect(mapDecompress, &QPushButton::clicked, this,
+            [this] { RunClick([this] { DecompressClick(mapDecompress); }); });
 
-    FormCreate(this);
+    PrepareKeyboardInput();
 }
 
-void TForm1::Button2Click(QObject* Sender) {
-    Commands().Decompress(Sender == Button2 ? frame::Group::Map : frame::Group::Data);
+void TForm1::DecompressClick(QObject* Sender) {
+    Commands().Decompress(Sender == mapDecompress ? frame::Group::Map : frame::Group::Data);
 }
 
-void TForm1::Button1Click(QObject* Sender) {
-    Commands().Compress(Sender == Button1 ? frame::Group::Map : frame::Group::Data);
+void TForm1::CompressClick(QObject* Sender) {
+    Commands().Compress(Sender == mapCompress ? frame::Group::Map : frame::Group::Data);
 }
 
-void TForm1::FormCreate(QObject*) { RequestLatinInput(*eAddress, *input_size); }
+void TForm1::PrepareKeyboardInput() { RequestLatinInput(*offsetEntry, *sizeEntry); }
 
 frame::TCommandFrame& TForm1::Commands() const {
     if (commands_ == nullptr) throw Exception("No command frame is attached to the window");

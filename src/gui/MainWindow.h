@@ -30,27 +30,28 @@ public:
     // The frame whose commands the buttons run; it must outlive the window.
     void SetCommandFrame(frame::TCommandFrame& commands) noexcept { commands_ = &commands; }
 
-    // The controls under their design names, in the order the window creates
-    // them; the window owns them.
-    QLabel* Label2;
-    QLabel* Label1;
-    QLineEdit* eAddress;
-    QGroupBox* GroupBox1;
-    QPushButton* Button3;
-    QPushButton* Button4;
-    QLineEdit* input_size;
-    QGroupBox* GroupBox2;
-    QPushButton* Button1;
-    QPushButton* Button2;
+    // The controls, named after what they do, in the order the window creates
+    // them; the window owns them. Their object names are the design names
+    // (Label2, eAddress, Button3, ...).
+    QLabel* offsetLabel;
+    QLabel* sizeLabel;
+    QLineEdit* offsetEntry;
+    QGroupBox* dataGroup;
+    QPushButton* dataCompress;
+    QPushButton* dataDecompress;
+    QLineEdit* sizeEntry;
+    QGroupBox* mapGroup;
+    QPushButton* mapCompress;
+    QPushButton* mapDecompress;
 
     // Decompress, run by both "Decompress" buttons: the map group for
-    // Button2, the data group otherwise. Failures propagate.
-    void Button2Click(QObject* Sender);
-    // Compress, run by both "Compress" buttons: the map group for Button1,
+    // mapDecompress, the data group otherwise. Failures propagate.
+    void DecompressClick(QObject* Sender);
+    // Compress, run by both "Compress" buttons: the map group for mapCompress,
     // the data group otherwise. Failures propagate.
-    void Button1Click(QObject* Sender);
+    void CompressClick(QObject* Sender);
     // Runs once all controls exist: asks for Latin input in the entries.
-    void FormCreate(QObject* Sender);
+    void PrepareKeyboardInput();
 
 protected:
     void showEvent(QShowEvent* event) override;

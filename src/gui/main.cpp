@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmor/velmor-rle-codec.png")));
 
     velmor::gui::TForm1 Form1;
-    velmor::gui::QtFrontEnd frontEnd(Form1, *Form1.eAddress, *Form1.input_size);
+    velmor::gui::QtFrontEnd frontEnd(Form1, *Form1.offsetEntry, *Form1.sizeEntry);
     velmor::frame::TCommandFrame commands(frontEnd);
     Form1.SetCommandFrame(commands);
 

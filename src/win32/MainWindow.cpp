@@ -43,25 +43,25 @@ constexpr DWORD kEntryStyle = WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
 constexpr DWORD kGroupStyle = BS_GROUPBOX;
 constexpr DWORD kButtonStyle = WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY;
 
-// In creation order, which is also the order of the Tab key: eAddress,
-// Button3, Button4, input_size, Button1, Button2. Labels size themselves to
+// In creation order, which is also the order of the Tab key: offsetEntry,
+// dataCompress, dataDecompress, sizeEntry, mapCompress, mapDecompress. Labels size themselves to
 // their captions; their width and height here are replaced by the caption's.
 constexpr ControlDesign kLayout[] = {
-    {&TForm1::Label2, L"STATIC", kLabel2, nullptr, 32, 40, 31, 13, L"Offset:", kLabelStyle, 0},
-    {&TForm1::Label1, L"STATIC", kLabel1, nullptr, 32, 72, 23, 13, L"Size:", kLabelStyle, 0},
-    {&TForm1::eAddress, L"EDIT", kEAddress, nullptr, 72, 32, 121, 21, L"$0", kEntryStyle, WS_EX_CLIENTEDGE},
-    {&TForm1::GroupBox1, L"BUTTON", kGroupBox1, nullptr, 32, 112, 185, 89, L"Work with Data", kGroupStyle, 0},
-    {&TForm1::Button3, L"BUTTON", kButton3, &TForm1::GroupBox1, 40, 16, 113, 25, L"Compress", kButtonStyle,
-     0},
-    {&TForm1::Button4, L"BUTTON", kButton4, &TForm1::GroupBox1, 40, 48, 113, 25, L"Decompress", kButtonStyle,
-     0},
-    {&TForm1::input_size, L"EDIT", kInputSize, nullptr, 72, 64, 121, 21, L"$1", kEntryStyle,
+    {&TForm1::offsetLabel, L"STATIC", kOffsetLabel, nullptr, 32, 40, 31, 13, L"Offset:", kLabelStyle, 0},
+    {&TForm1::sizeLabel, L"STATIC", kSizeLabel, nullptr, 32, 72, 23, 13, L"Size:", kLabelStyle, 0},
+    {&TForm1::offsetEntry, L"EDIT", kOffsetEntry, nullptr, 72, 32, 121, 21, L"$0", kEntryStyle,
      WS_EX_CLIENTEDGE},
-    {&TForm1::GroupBox2, L"BUTTON", kGroupBox2, nullptr, 32, 216, 185, 89, L"Work with Map", kGroupStyle, 0},
-    {&TForm1::Button1, L"BUTTON", kButton1, &TForm1::GroupBox2, 40, 16, 113, 25, L"Compress", kButtonStyle,
-     0},
-    {&TForm1::Button2, L"BUTTON", kButton2, &TForm1::GroupBox2, 40, 48, 113, 25, L"Decompress", kButtonStyle,
-     0},
+    {&TForm1::dataGroup, L"BUTTON", kDataGroup, nullptr, 32, 112, 185, 89, L"Work with Data", kGroupStyle, 0},
+    {&TForm1::dataCompress, L"BUTTON", kDataCompress, &TForm1::dataGroup, 40, 16, 113, 25, L"Compress",
+     kButtonStyle, 0},
+    {&TForm1::dataDecompress, L"BUTTON", kDataDecompress, &TForm1::dataGroup, 40, 48, 113, 25, L"Decompress",
+     kButtonStyle, 0},
+    {&TForm1::sizeEntry, L"EDIT", kSizeEntry, nullptr, 72, 64, 121, 21, L"$1", kEntryStyle, WS_EX_CLIENTEDGE},
+    {&TForm1::mapGroup, L"BUTTON", kMapGroup, nullptr, 32, 216, 185, 89, L"Work with Map", kGroupStyle, 0},
+    {&TForm1::mapCompress, L"BUTTON", kMapCompress, &TForm1::mapGroup, 40, 16, 113, 25, L"Compress",
+     kButtonStyle, 0},
+    {&TForm1::mapDecompress, L"BUTTON", kMapDecompress, &TForm1::mapGroup, 40, 48, 113, 25, L"Decompress",
+     kButtonStyle, 0},
 };
 
 // The size of a label's caption in font, as a label that sizes itself to its
@@ -115,7 +115,7 @@ TForm1::TForm1(HINSTANCE instance) {
         DeleteObject(font_);
         throw;
     }
-    FormCreate();
+    PrepareKeyboardInput();
 }
 
 TForm1::~TForm1() {
@@ -160,7 +160,7 @@ void TForm1::CreateControls(HINSTANCE instance) {
 void TForm1::Show(int showCommand) {
     ShowWindow(handle_, showCommand);
     UpdateWindow(handle_);
-    SetFocus(eAddress);
+    SetFocus(offsetEntry);
 }
 
 bool TForm1::PreTranslateMessage(MSG& msg) {
@@ -174,19 +174,19 @@ bool TForm1::PreTranslateMessage(MSG& msg) {
     return IsDialogMessageW(handle_, &msg) != FALSE;
 }
 
-void TForm1::Button2Click(HWND Sender) {
-    Commands().Decompress(Sender == Button2 ? frame::Group::Map : frame::Group::Data);
+void TForm1::DecompressClick(HWND Sender) {
+    Commands().Decompress(Sender == mapDecompress ? frame::Group::Map : frame::Group::Data);
 }
 
-void TForm1::Button1Click(HWND Sender) {
-    Commands().Compress(Sender == Button1 ? frame::Group::Map : frame::Group::Data);
+void TForm1::CompressClick(HWND Sender) {
+    Commands().Compress(Sender == mapCompress ? frame::Group::Map : frame::Group::Data);
 }
 
-void TForm1::FormCreate() { keyboardLayout_.emplace(); }
+void TForm1::PrepareKeyboardInput() { keyboardLayout_.emplace(); }
 
 bool TForm1::IsButton(HWND control) const noexcept {
-    return control != nullptr &&
-           (control == Button1 || control == Button2 || control == Button3 || control == Button4);
+    return control != nullptr && (control == mapCompress || control == mapDecompress ||
+                                  control == dataCompress || control == dataDecompress);
 }
 
 frame::TCommandFrame& TForm1::Commands() const {
@@ -230,10 +230,10 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!IsButton(control)) break;
         switch (HIWORD(wParam)) {
         case BN_CLICKED:
-            if (control == Button3 || control == Button1)
-                RunClick([this, control] { Button1Click(control); });
-            if (control == Button4 || control == Button2)
-                RunClick([this, control] { Button2Click(control); });
+            if (control == dataCompress || control == mapCompress)
+                RunClick([this, control] { CompressClick(control); });
+            if (control == dataDecompress || control == mapDecompress)
+                RunClick([this, control] { DecompressClick(control); });
             return 0;
         case BN_SETFOCUS:
             // The focused button looks like the default one: Enter clicks it.
@@ -262,7 +262,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_SETFOCUS:
-        SetFocus(lastFocus_ != nullptr ? lastFocus_ : eAddress);
+        SetFocus(lastFocus_ != nullptr ? lastFocus_ : offsetEntry);
         return 0;
     case WM_DESTROY:
         // Closing the window ends the program, unless the window goes with

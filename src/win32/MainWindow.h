@@ -24,21 +24,21 @@ inline constexpr OuterGeometry kOuterGeometry{252, 164, 327, 480};
 
 // The controls' identifiers, which WM_COMMAND carries.
 enum ControlId : int {
-    kLabel2 = 100,
-    kLabel1,
-    kEAddress,
-    kGroupBox1,
-    kButton3,
-    kButton4,
-    kInputSize,
-    kGroupBox2,
-    kButton1,
-    kButton2,
+    kOffsetLabel = 100,
+    kSizeLabel,
+    kOffsetEntry,
+    kDataGroup,
+    kDataCompress,
+    kDataDecompress,
+    kSizeEntry,
+    kMapGroup,
+    kMapCompress,
+    kMapDecompress,
 };
 
 class TForm1 {
 public:
-    // Creates the window, hidden, with all its controls, and runs FormCreate.
+    // Creates the window, hidden, with all its controls, and runs PrepareKeyboardInput.
     // Throws Exception when the system refuses the window or a control.
     explicit TForm1(HINSTANCE instance);
     ~TForm1();
@@ -59,29 +59,29 @@ public:
     // it, as Space does. Returns true when msg has been handled.
     bool PreTranslateMessage(MSG& msg);
 
-    // The controls under their design names, in the order the window creates
-    // them. The buttons stand inside their groups' frames as siblings of the
-    // groups, so that their clicks come to the window.
-    HWND Label2 = nullptr;
-    HWND Label1 = nullptr;
-    HWND eAddress = nullptr;
-    HWND GroupBox1 = nullptr;
-    HWND Button3 = nullptr;
-    HWND Button4 = nullptr;
-    HWND input_size = nullptr;
-    HWND GroupBox2 = nullptr;
-    HWND Button1 = nullptr;
-    HWND Button2 = nullptr;
+    // The controls, named after what they do, in the order the window creates
+    // them; their identifiers are the ControlId values above. The buttons stand inside their groups' frames
+    // as siblings of the groups, so that their clicks come to the window.
+    HWND offsetLabel = nullptr;
+    HWND sizeLabel = nullptr;
+    HWND offsetEntry = nullptr;
+    HWND dataGroup = nullptr;
+    HWND dataCompress = nullptr;
+    HWND dataDecompress = nullptr;
+    HWND sizeEntry = nullptr;
+    HWND mapGroup = nullptr;
+    HWND mapCompress = nullptr;
+    HWND mapDecompress = nullptr;
 
     // Decompress, run by both "Decompress" buttons: the map group for
-    // Button2, the data group otherwise. Failures propagate.
-    void Button2Click(HWND Sender);
-    // Compress, run by both "Compress" buttons: the map group for Button1,
+    // mapDecompress, the data group otherwise. Failures propagate.
+    void DecompressClick(HWND Sender);
+    // Compress, run by both "Compress" buttons: the map group for mapCompress,
     // the data group otherwise. Failures propagate.
-    void Button1Click(HWND Sender);
+    void CompressClick(HWND Sender);
     // Runs once all controls exist: loads the US English layout, which the
     // window switches to whenever it is active (see UsKeyboardLayout).
-    void FormCreate();
+    void PrepareKeyboardInput();
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

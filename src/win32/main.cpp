@@ -20,7 +20,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InitCommonControlsEx(&controls);
     try {
         velmor::win32::TForm1 Form1(instance);
-        velmor::win32::Win32FrontEnd frontEnd(Form1.Handle(), Form1.eAddress, Form1.input_size);
+        velmor::win32::Win32FrontEnd frontEnd(Form1.Handle(), Form1.offsetEntry, Form1.sizeEntry);
         velmor::frame::TCommandFrame commands(frontEnd);
         Form1.SetCommandFrame(commands);
         Form1.Show(showCommand);

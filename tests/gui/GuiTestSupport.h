@@ -199,7 +199,7 @@ protected:
     static void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     TForm1 form;
-    FrontEndType frontEnd{form, *form.eAddress, *form.input_size};
+    FrontEndType frontEnd{form, *form.offsetEntry, *form.sizeEntry};
     frame::TCommandFrame commands{frontEnd};
     ModalDriver* modals = new ModalDriver(form);
     TempFiles files;

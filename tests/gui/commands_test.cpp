@@ -26,15 +26,15 @@ Bytes RowOrderGrid() {
 TEST_F(Buttons, DataGroupPacksAndUnpacksBytePackets) {
     frontEnd.inputs = {File(files.Write("in", {0x41, 0x42}))};
     frontEnd.outputs = {File(files.Path("packed"))};
-    Click(form.Button3);
+    Click(form.dataCompress);
     EXPECT_EQ(files.Read("packed"), (Bytes{0x01, 0x41, 0x42}));
 
-    form.input_size->setText("$2");
+    form.sizeEntry->setText("$2");
     frontEnd.inputs = {File(files.Path("packed"))};
     frontEnd.outputs = {File(files.Path("unpacked"))};
     BoxSeen report;
     modals->ExpectMessageBox(report);
-    Click(form.Button4);
+    Click(form.dataDecompress);
     EXPECT_EQ(files.Read("unpacked"), (Bytes{0x41, 0x42}));
     EXPECT_EQ(report.title, "Information");
 }
@@ -42,7 +42,8 @@ TEST_F(Buttons, DataGroupPacksAndUnpacksBytePackets) {
 TEST_F(Buttons, EnterReturnAndSpaceClickTheFocusedButton) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    for (QPushButton* button : {form.Button3, form.Button4, form.Button1, form.Button2}) {
+    for (QPushButton* button :
+         {form.dataCompress, form.dataDecompress, form.mapCompress, form.mapDecompress}) {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
             SCOPED_TRACE(button->objectName().toStdString() + " key " + std::to_string(key));
             button->setFocus();
@@ -53,26 +54,26 @@ TEST_F(Buttons, EnterReturnAndSpaceClickTheFocusedButton) {
         }
     }
     // Enter in an entry runs no command (the script fails on a question it does not expect).
-    form.eAddress->setFocus();
-    QTest::keyClick(form.eAddress, Qt::Key_Return);
+    form.offsetEntry->setFocus();
+    QTest::keyClick(form.offsetEntry, Qt::Key_Return);
 }
 
 TEST_F(Buttons, MapGroupPacksColumnByColumnAndRestoresTheGrid) {
     const Bytes grid = RowOrderGrid();
     frontEnd.inputs = {File(files.Write("map", grid))};
     frontEnd.outputs = {File(files.Path("packed"))};
-    Click(form.Button1);
+    Click(form.mapCompress);
     // Column by column the cells differ by 40: a 2-bit code for each column's
     // top cell and 16-bit literals for the rest make 2,170 bytes (byte packets
     // would take 2,258).
     EXPECT_EQ(files.Read("packed").size(), 2170U);
 
-    form.input_size->setText("$8C0");
+    form.sizeEntry->setText("$8C0");
     frontEnd.inputs = {File(files.Path("packed"))};
     frontEnd.outputs = {File(files.Path("unpacked"))};
     BoxSeen report;
     modals->ExpectMessageBox(report);
-    Click(form.Button2);
+    Click(form.mapDecompress);
     EXPECT_EQ(files.Read("unpacked"), grid);
     EXPECT_TRUE(report.text.startsWith(QString::fromUtf8("Размер архива - 2170 байт\n")))
         << report.text.toStdString();
@@ -85,7 +86,7 @@ TEST_F(Report, ShowsInAnInformationBoxWithOneOkButton) {
     frontEnd.outputs = {File(files.Path("out"))};
     BoxSeen box;
     modals->ExpectMessageBox(box);
-    Click(form.Button4);
+    Click(form.dataDecompress);
 
     EXPECT_EQ(box.title, "Information");
     EXPECT_EQ(box.icon, QMessageBox::Information);
@@ -104,12 +105,12 @@ TEST_F(Report, ReplacesTheClipboardWithItsTextAndItsWindows1251Bytes) {
 
     Bytes file(0x1F0, 0xEE);
     file.insert(file.end(), {0x00, 0x41});
-    form.eAddress->setText("$1F0");
+    form.offsetEntry->setText("$1F0");
     frontEnd.inputs = {File(files.Write("packed", file))};
     frontEnd.outputs = {Cancel()}; // the report comes also without an output
     BoxSeen box;
     modals->ExpectMessageBox(box);
-    Click(form.Button4);
+    Click(form.dataDecompress);
 
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
@@ -141,7 +142,7 @@ TEST_F(RealDialogs, DecompressAppendsToAFileChosenInTheSaveDialogWithoutAsking) 
     });
     BoxSeen box;
     modals->ExpectMessageBox(box);
-    Click(form.Button4);
+    Click(form.dataDecompress);
 
     EXPECT_EQ(files.Read("existing"), (Bytes{0x58, 0x59, 0x41}));
     EXPECT_EQ(box.title, "Information");
@@ -152,7 +153,7 @@ TEST_F(RealDialogs, OpenDialogTakesAMissingFileAndTheCommandFailsOnIt) {
     modals->ExpectFileDialog(missing);
     BoxSeen error;
     modals->ExpectMessageBox(error);
-    Click(form.Button3);
+    Click(form.dataCompress);
 
     EXPECT_EQ(error.title, "VELMOR RLE CODEC");
     EXPECT_EQ(error.icon, QMessageBox::Critical);

@@ -26,7 +26,8 @@ TEST_F(ErrorBox, ShowsWhatEscapesAnyButtonsCommandAndTheWindowCarriesOn) {
         {std::make_exception_ptr(std::length_error("vector::_M_default_append")), "Out of memory."},
         {std::make_exception_ptr(std::runtime_error("basic_string::_M_create")), "Internal error."},
     };
-    QPushButton* const buttons[] = {form.Button3, form.Button4, form.Button1, form.Button2};
+    QPushButton* const buttons[] = {form.dataCompress, form.dataDecompress, form.mapCompress,
+                                    form.mapDecompress};
     int i = 0;
     for (const auto& [error, shown] : cases) {
         QPushButton* button = buttons[i++ % 4];
@@ -45,20 +46,20 @@ TEST_F(ErrorBox, ShowsWhatEscapesAnyButtonsCommandAndTheWindowCarriesOn) {
 
 TEST_F(ErrorBox, AFailedCommandLeavesTheWindowWorking) {
     const QString packed = files.Write("packed", {0x00, 0x41});
-    form.eAddress->setText("zz");
+    form.offsetEntry->setText("zz");
     frontEnd.inputs = {ScriptedFrontEnd::File(packed)};
     BoxSeen error;
     modals->ExpectMessageBox(error);
-    Click(form.Button4);
+    Click(form.dataDecompress);
     EXPECT_EQ(error.text.toStdString(), "'zz' is not a valid integer value.");
     EXPECT_FALSE(files.Exists("out"));
 
-    form.eAddress->setText("$0");
+    form.offsetEntry->setText("$0");
     frontEnd.inputs = {ScriptedFrontEnd::File(packed)};
     frontEnd.outputs = {ScriptedFrontEnd::File(files.Path("out"))};
     BoxSeen report;
     modals->ExpectMessageBox(report);
-    Click(form.Button4);
+    Click(form.dataDecompress);
     EXPECT_EQ(report.title, "Information");
     EXPECT_EQ(files.Read("out"), Bytes{0x41});
 }

@@ -63,7 +63,7 @@ TEST(Settings, NoneAreReadAndNoneAreWritten) {
 
     {
         TForm1 form;
-        QtFrontEnd frontEnd(form, *form.eAddress, *form.input_size);
+        QtFrontEnd frontEnd(form, *form.offsetEntry, *form.sizeEntry);
         frame::TCommandFrame commands(frontEnd);
         form.SetCommandFrame(commands);
         form.show();

@@ -49,8 +49,8 @@ void ExpectControlsInPlace(const TForm1& form) {
         EXPECT_EQ(CaptionOf(*widget).toStdString(), c.caption);
     }
     // The labels stand at their places and size themselves to their captions.
-    for (auto [label, pos, caption] : {std::tuple{form.Label2, QPoint(32, 40), "Offset:"},
-                                       std::tuple{form.Label1, QPoint(32, 72), "Size:"}}) {
+    for (auto [label, pos, caption] : {std::tuple{form.offsetLabel, QPoint(32, 40), "Offset:"},
+                                       std::tuple{form.sizeLabel, QPoint(32, 72), "Size:"}}) {
         SCOPED_TRACE(caption);
         EXPECT_EQ(label->pos(), pos);
         EXPECT_EQ(label->text().toStdString(), caption);
@@ -67,10 +67,10 @@ TEST_F(WindowLayout, OpensAtItsDesignedPlaceWithItsControls) {
 
 TEST_F(WindowLayout, DesignNamesAreTheControlsTheWindowHolds) {
     const std::pair<QWidget*, const char*> fields[] = {
-        {form.Label2, "Label2"},         {form.Label1, "Label1"},       {form.eAddress, "eAddress"},
-        {form.GroupBox1, "GroupBox1"},   {form.Button3, "Button3"},     {form.Button4, "Button4"},
-        {form.input_size, "input_size"}, {form.GroupBox2, "GroupBox2"}, {form.Button1, "Button1"},
-        {form.Button2, "Button2"}};
+        {form.offsetLabel, "Label2"},   {form.sizeLabel, "Label1"},     {form.offsetEntry, "eAddress"},
+        {form.dataGroup, "GroupBox1"},  {form.dataCompress, "Button3"}, {form.dataDecompress, "Button4"},
+        {form.sizeEntry, "input_size"}, {form.mapGroup, "GroupBox2"},   {form.mapCompress, "Button1"},
+        {form.mapDecompress, "Button2"}};
     for (auto [widget, name] : fields)
         EXPECT_EQ(widget->objectName().toStdString(), name);
 }
@@ -78,9 +78,9 @@ TEST_F(WindowLayout, DesignNamesAreTheControlsTheWindowHolds) {
 TEST_F(WindowLayout, TabRunsThroughEntriesAndButtonsInDesignOrder) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.eAddress->setFocus();
-    const std::vector<QWidget*> expected = {form.Button3, form.Button4, form.input_size,
-                                            form.Button1, form.Button2, form.eAddress};
+    form.offsetEntry->setFocus();
+    const std::vector<QWidget*> expected = {form.dataCompress, form.dataDecompress, form.sizeEntry,
+                                            form.mapCompress,  form.mapDecompress,  form.offsetEntry};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), next)
@@ -99,7 +99,7 @@ TEST_F(WindowLayout, ResizingKeepsControlsInPlace) {
 }
 
 TEST_F(WindowLayout, EntriesAskForLatinInput) {
-    for (const QLineEdit* entry : {form.eAddress, form.input_size}) {
+    for (const QLineEdit* entry : {form.offsetEntry, form.sizeEntry}) {
         EXPECT_TRUE(entry->inputMethodHints().testFlag(Qt::ImhLatinOnly));
         EXPECT_TRUE(entry->inputMethodHints().testFlag(Qt::ImhNoPredictiveText));
     }
@@ -107,8 +107,8 @@ TEST_F(WindowLayout, EntriesAskForLatinInput) {
 
 TEST_F(WindowLayout, EntriesTakeLongTexts) {
     const QString longText(100'000, QLatin1Char('7'));
-    form.eAddress->setText(longText);
-    EXPECT_EQ(form.eAddress->text().size(), longText.size());
+    form.offsetEntry->setText(longText);
+    EXPECT_EQ(form.offsetEntry->text().size(), longText.size());
 }
 
 } // namespace

@@ -84,14 +84,14 @@ TEST_F(WindowLayout, ControlsStandAtTheirPlacesWithTheirTexts) {
     };
     // A button's place is its group's place plus its own inside the group.
     const Design designs[] = {
-        {form.eAddress, L"Edit", {72, 32, 72 + 121, 32 + 21}, L"$0"},
-        {form.GroupBox1, L"Button", {32, 112, 32 + 185, 112 + 89}, L"Work with Data"},
-        {form.Button3, L"Button", {72, 128, 72 + 113, 128 + 25}, L"Compress"},
-        {form.Button4, L"Button", {72, 160, 72 + 113, 160 + 25}, L"Decompress"},
-        {form.input_size, L"Edit", {72, 64, 72 + 121, 64 + 21}, L"$1"},
-        {form.GroupBox2, L"Button", {32, 216, 32 + 185, 216 + 89}, L"Work with Map"},
-        {form.Button1, L"Button", {72, 232, 72 + 113, 232 + 25}, L"Compress"},
-        {form.Button2, L"Button", {72, 264, 72 + 113, 264 + 25}, L"Decompress"},
+        {form.offsetEntry, L"Edit", {72, 32, 72 + 121, 32 + 21}, L"$0"},
+        {form.dataGroup, L"Button", {32, 112, 32 + 185, 112 + 89}, L"Work with Data"},
+        {form.dataCompress, L"Button", {72, 128, 72 + 113, 128 + 25}, L"Compress"},
+        {form.dataDecompress, L"Button", {72, 160, 72 + 113, 160 + 25}, L"Decompress"},
+        {form.sizeEntry, L"Edit", {72, 64, 72 + 121, 64 + 21}, L"$1"},
+        {form.mapGroup, L"Button", {32, 216, 32 + 185, 216 + 89}, L"Work with Map"},
+        {form.mapCompress, L"Button", {72, 232, 72 + 113, 232 + 25}, L"Compress"},
+        {form.mapDecompress, L"Button", {72, 264, 72 + 113, 264 + 25}, L"Decompress"},
     };
     for (const Design& design : designs) {
         SCOPED_TRACE(GetDlgCtrlID(design.control));
@@ -106,7 +106,8 @@ TEST_F(WindowLayout, ControlsStandAtTheirPlacesWithTheirTexts) {
 }
 
 TEST_F(WindowLayout, LabelsSizeThemselvesToTheirCaptionsInTheDesignFont) {
-    for (HWND control : {form.Label2, form.Label1, form.eAddress, form.Button3, form.GroupBox2}) {
+    for (HWND control :
+         {form.offsetLabel, form.sizeLabel, form.offsetEntry, form.dataCompress, form.mapGroup}) {
         const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
         ASSERT_NE(font, nullptr);
         LOGFONTW design{};
@@ -114,18 +115,18 @@ TEST_F(WindowLayout, LabelsSizeThemselvesToTheirCaptionsInTheDesignFont) {
         EXPECT_STREQ(design.lfFaceName, L"MS Sans Serif");
         EXPECT_EQ(design.lfHeight, -11);
     }
-    EXPECT_EQ(Text(form.Label2), L"Offset:");
-    EXPECT_EQ(Text(form.Label1), L"Size:");
-    const RECT offset = PlaceIn(form.Handle(), form.Label2);
-    const RECT size = PlaceIn(form.Handle(), form.Label1);
+    EXPECT_EQ(Text(form.offsetLabel), L"Offset:");
+    EXPECT_EQ(Text(form.sizeLabel), L"Size:");
+    const RECT offset = PlaceIn(form.Handle(), form.offsetLabel);
+    const RECT size = PlaceIn(form.Handle(), form.sizeLabel);
     EXPECT_EQ(offset.left, 32);
     EXPECT_EQ(offset.top, 40);
     EXPECT_EQ(size.left, 32);
     EXPECT_EQ(size.top, 72);
     // The design's sizes come from "MS Sans Serif" itself; where the system
     // has another face, the labels only need to hold their captions.
-    const auto font = reinterpret_cast<HFONT>(SendMessageW(form.Label2, WM_GETFONT, 0, 0));
-    if (ActualFace(form.Label2, font) == L"MS Sans Serif") {
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(form.offsetLabel, WM_GETFONT, 0, 0));
+    if (ActualFace(form.offsetLabel, font) == L"MS Sans Serif") {
         EXPECT_EQ(offset.right - offset.left, 31);
         EXPECT_EQ(offset.bottom - offset.top, 13);
         EXPECT_EQ(size.right - size.left, 23);
@@ -136,9 +137,9 @@ TEST_F(WindowLayout, LabelsSizeThemselvesToTheirCaptionsInTheDesignFont) {
 }
 
 TEST_F(WindowLayout, TabRunsThroughEntriesAndButtonsInDesignOrder) {
-    const std::vector<HWND> order = {form.eAddress,   form.Button3, form.Button4,
-                                     form.input_size, form.Button1, form.Button2};
-    HWND control = form.eAddress;
+    const std::vector<HWND> order = {form.offsetEntry, form.dataCompress, form.dataDecompress,
+                                     form.sizeEntry,   form.mapCompress,  form.mapDecompress};
+    HWND control = form.offsetEntry;
     for (std::size_t i = 1; i <= order.size(); ++i) {
         control = GetNextDlgTabItem(form.Handle(), control, FALSE);
         EXPECT_EQ(control, order[i % order.size()]) << "step " << i;
@@ -146,7 +147,7 @@ TEST_F(WindowLayout, TabRunsThroughEntriesAndButtonsInDesignOrder) {
 }
 
 TEST_F(WindowLayout, EntriesTakeLongTexts) {
-    for (HWND entry : {form.eAddress, form.input_size})
+    for (HWND entry : {form.offsetEntry, form.sizeEntry})
         EXPECT_GE(static_cast<unsigned long>(SendMessageW(entry, EM_GETLIMITTEXT, 0, 0)), 0x7FFFFFFEUL);
 }
 
@@ -173,13 +174,13 @@ TEST_F(Buttons, EachRunsItsCommandForItsGroup) {
         std::wstring errorBox;
     };
     const std::vector<Case> cases = {
-        {form.Button3, {"ChooseInputFile", "ChooseOutputFile"}, L""},
-        {form.Button4,
+        {form.dataCompress, {"ChooseInputFile", "ChooseOutputFile"}, L""},
+        {form.dataDecompress,
          {"ChooseInputFile", "OffsetText", "SizeText", "ChooseOutputFile", "ClearClipboard",
           "CopyToClipboard", "ShowReport"},
          L""},
-        {form.Button1, {"ChooseInputFile"}, L"Файл карты должен содержать не меньше 2240 байт."},
-        {form.Button2,
+        {form.mapCompress, {"ChooseInputFile"}, L"Файл карты должен содержать не меньше 2240 байт."},
+        {form.mapDecompress,
          {"ChooseInputFile", "OffsetText", "SizeText"},
          L"Размер карты должен быть не меньше 2240 байт."},
     };
@@ -197,7 +198,7 @@ TEST_F(Buttons, EachRunsItsCommandForItsGroup) {
 
 TEST_F(Buttons, EnterOnAFocusedButtonClicksIt) {
     frontEnd.input.reset(); // the command ends when the open question is cancelled
-    for (HWND button : {form.Button3, form.Button4, form.Button1, form.Button2}) {
+    for (HWND button : {form.dataCompress, form.dataDecompress, form.mapCompress, form.mapDecompress}) {
         frontEnd.calls.clear();
         MSG enter = KeyDown(button, VK_RETURN);
         EXPECT_TRUE(form.PreTranslateMessage(enter));
@@ -205,7 +206,7 @@ TEST_F(Buttons, EnterOnAFocusedButtonClicksIt) {
     }
     // In an entry, Enter runs nothing.
     frontEnd.calls.clear();
-    MSG enter = KeyDown(form.eAddress, VK_RETURN);
+    MSG enter = KeyDown(form.offsetEntry, VK_RETURN);
     form.PreTranslateMessage(enter);
     EXPECT_TRUE(frontEnd.calls.empty());
 }
