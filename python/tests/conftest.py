@@ -39,3 +39,8 @@ def velmor_library():
 @pytest.fixture(scope="session")
 def library_doc():
     return (ROOT / "docs" / "library.md").read_text(encoding="utf-8")
+
+
+@pytest.fixture(scope="session")
+def format_doc():
+    return (ROOT / "docs" / "format.md").read_text(encoding="utf-8")

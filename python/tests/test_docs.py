@@ -1,14 +1,14 @@
-"""The Python examples of docs/library.md, run as they stand there."""
+"""The Python examples of docs/library.md and docs/format.md, run as they stand there."""
 
 import re
 
 import pytest
 
 
-def python_examples(library_doc, section):
-    start = library_doc.index(f"\n## {section}\n")
-    end = library_doc.find("\n## ", start + 1)
-    text = library_doc[start : end if end != -1 else None]
+def python_examples(doc, section):
+    start = doc.index(f"\n## {section}\n")
+    end = doc.find("\n## ", start + 1)
+    text = doc[start : end if end != -1 else None]
     examples = re.findall(r"```python\n(.*?)\n```", text, flags=re.S)
     assert examples, f"no Python example in {section}"
     return examples
@@ -18,6 +18,11 @@ def test_from_python(library_doc, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)  # the example writes its own level.dat
     for example in python_examples(library_doc, "From Python"):
         exec(compile(example, "docs/library.md: From Python", "exec"), {})
+
+
+def test_format_examples(format_doc):
+    for example in python_examples(format_doc, "The examples, run"):
+        exec(compile(example, "docs/format.md: The examples, run", "exec"), {})
 
 
 def test_from_other_languages(library_doc, velmor_library, monkeypatch):
