@@ -122,11 +122,11 @@ bool Agree(DataCase& c) {
         ByteArray ours(kBlock);
         TRLE codec;
         codec.DecompressData(rest, ours);
-        if (codec.GetPos() != static_cast<std::int32_t>(kBlock) || ours != Block(c.input, i)) {
+        if (codec.GetUnpackedPos() != static_cast<std::int32_t>(kBlock) || ours != Block(c.input, i)) {
             std::fprintf(stderr, "%s: we unpack libtiff's row %zu differently\n", name, i);
             return false;
         }
-        at += static_cast<std::size_t>(codec.GetLen());
+        at += static_cast<std::size_t>(codec.GetPackedPos());
     }
     if (at != packedSize) {
         std::fprintf(stderr, "%s: libtiff's packed rows do not end where ours do\n", name);

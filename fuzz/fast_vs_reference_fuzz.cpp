@@ -2,20 +2,20 @@
 // four methods runs on both over copies of the same arrays, and everything a
 // caller can see must agree: the output array byte for byte (including what
 // lies past the packed or unpacked part), the return value or Result pair,
-// Pos, Len and Size, the bit reader's final state, the bit writer's overrun
+// the unpacked and packed positions and Size, the bit reader's final state, the bit writer's overrun
 // lines and any exception.
 //
 // Input: an operation byte, a flags byte, three length bytes, then the bytes
-// the operation works on. Unpacking data takes flag 2 for the baseline loop;
+// the operation works on. Unpacking data takes flag 2 for the portable loop;
 // packing data takes an odd length for it.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 
 #include "CodecOutcome.h"
+#include "DataLoops.h"
 #include "FuzzCheck.h"
 #include "ReferenceRLE.h"
-#include "WideUnpack.h"
 #include "velmor/Errors.h"
 #include "velmor/RLE.h"
 
@@ -24,6 +24,7 @@ namespace {
 using velmor::ByteArray;
 using velmor::reference::CodecOutcome;
 using velmor::reference::ObserveCodec;
+namespace Loops = velmor::loops;
 
 template <class Call> void CompareOnBoth(const ByteArray& output, int lineResult, Call call) {
     const CodecOutcome plain = ObserveCodec<velmor::reference::ReferenceRLE>(output, lineResult, call);
@@ -59,24 +60,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             static_cast<std::int32_t>(bytes.size() - std::min<std::size_t>(bytes.size(), flags >> 4));
         std::int64_t room = velmor::MaxPackedDataSize(count) + ((flags >> 2) & 3);
         if ((flags & 2) != 0 && room > 0) --room;
-        // An odd length: the baseline packing loop even where the processor
+        // An odd length: the portable packing loop even where the processor
         // has the AVX2 one.
-        const bool wasAllowed = velmor::detail::AllowWidePack(length % 2 == 0);
+        const auto before = Loops::Use(length % 2 == 0 ? Loops::Fastest() : Loops::Portable());
         CompareOnBoth(ByteArray(static_cast<std::size_t>(room), kUntouched), lineResult,
                       [&](auto& codec, ByteArray& out) -> std::int64_t {
                           return codec.CompressData(bytes, out, count);
                       });
-        velmor::detail::AllowWidePack(wasAllowed);
+        Loops::Use(before);
         break;
     }
     case 1: {
-        // Flag 2: the baseline unpacking loop even where the processor has
+        // Flag 2: the portable unpacking loop even where the processor has
         // the 32-byte one.
-        const bool wasAllowed = velmor::detail::AllowWideUnpack((flags & 2) == 0);
+        const auto before = Loops::Use((flags & 2) == 0 ? Loops::Fastest() : Loops::Portable());
         CompareOnBoth(
             ByteArray(length, kUntouched), lineResult,
             [&](auto& codec, ByteArray& out) -> std::int64_t { return codec.DecompressData(bytes, out); });
-        velmor::detail::AllowWideUnpack(wasAllowed);
+        Loops::Use(before);
         break;
     }
     case 2: {

@@ -16,14 +16,14 @@ os.chdir(Path(__file__).resolve().parent)
 sources = [str(here / "src" / "_velmor.cpp")]
 sources += [str(root / "src" / "capi" / name) for name in ("velmor.cpp", "Status.cpp")]
 sources += [str(root / "src" / "frame" / name) for name in ("BlockCodec.cpp", "EntryErrors.cpp", "ErrorText.cpp")]
-sources += sorted(str(path) for path in (root / "src" / "core").glob("*.cpp"))
+sources += sorted(str(path) for path in (root / "src" / "core").rglob("*.cpp"))
 
 setup(
     ext_modules=[
         Pybind11Extension(
             "velmor._velmor",
             sources,
-            include_dirs=[str(root / "include"), str(root / "src")],
+            include_dirs=[str(root / "include"), str(root / "src"), str(root / "src" / "core")],
             define_macros=[("VELMOR_STATIC", "1")],
             cxx_std=20,
         )

@@ -12,8 +12,8 @@
 
 namespace velmor {
 
-// Where the bit writer sends its overrun line. The process's standard output
-// is the default; tests and embedding programs may give another.
+// Where the bit writer sends its overrun line: a front end's console, a
+// test's record.
 class LineOutput {
 public:
     virtual ~LineOutput() = default;
@@ -24,8 +24,16 @@ public:
     virtual int Write(std::string_view bytes) = 0;
 };
 
-// The process's standard output.
-LineOutput& StandardOutput();
+// The output that bit writers (and codecs) made without one of their own
+// take: the one last given to SetOverrunOutput, or one that takes every line
+// and keeps none. The core itself prints nothing; the window and the command
+// line set their console here when they start.
+LineOutput& OverrunOutput() noexcept;
+
+// Sets the output that OverrunOutput() gives from now on; nullptr sets the
+// one that keeps nothing. Returns the output set before (nullptr: none). The
+// output must outlive every writer made while it is set.
+LineOutput* SetOverrunOutput(LineOutput* output) noexcept;
 
 // Reads bits out of an array that the caller owns and keeps alive.
 class TBitReader {
@@ -69,7 +77,7 @@ public:
     // Sets every byte of data to 0 and writes into it from bit 0 on; never
     // resizes it. The overrun line goes to output. An array of more than
     // 268,435,455 bytes is refused with std::length_error.
-    explicit TBitWriter(ByteArray& data, LineOutput& output = StandardOutput());
+    explicit TBitWriter(ByteArray& data, LineOutput& output = OverrunOutput());
 
     // Appends the low n bits of v (0 to 64 bits), bit n - 1 first. For every
     // bit that does not fit it writes the overrun line (Windows-1251, CR LF)

@@ -39,6 +39,8 @@ constexpr std::int64_t MaxPackedDataSize(std::int64_t count) noexcept {
 // and never resize them.
 class TRLE {
 public:
+    // A codec whose map packer sends bit-writer overrun lines to
+    // OverrunOutput() as it is when the codec is made.
     TRLE();
     // A codec whose map packer sends bit-writer overrun lines to output.
     explicit TRLE(LineOutput& output);
@@ -68,10 +70,11 @@ public:
     // buffers): only the unpacked bytes of output are written.
     TResultPair DecompressData(std::span<const std::uint8_t> packed, std::span<std::uint8_t> output);
 
-    // Length of the run of equal bytes at Pos, cut at Size and at 128.
+    // Length of the run of equal bytes at GetUnpackedPos(), cut at Size and
+    // at 128.
     std::uint16_t RunLength() const;
 
-    // Packs words Pos to (byteCount div 2) - 1 of words (big-endian) into
+    // Packs words GetUnpackedPos() to (byteCount div 2) - 1 of words (big-endian) into
     // output, which is first cleared; returns the packed bytes. Throws
     // std::length_error, before touching anything, when words holds fewer
     // bytes than the words to pack.
@@ -83,8 +86,8 @@ public:
     TResultPair DecompressMap(const ByteArray& packed, ByteArray& output);
 
     // State, for those who inspect a codec after its call.
-    std::int32_t GetPos() const noexcept { return Pos; }
-    std::int32_t GetLen() const noexcept { return Len; }
+    std::int32_t GetUnpackedPos() const noexcept { return UnpackedPos; }
+    std::int32_t GetPackedPos() const noexcept { return PackedPos; }
     std::int32_t GetSize() const noexcept { return Size; }
     const TBitReader* GetReader() const noexcept { return Reader.get(); }
 
@@ -96,9 +99,9 @@ private:
     std::span<const std::uint8_t> Data;
     std::span<const std::uint8_t> Buf;
     // Next index on the unpacked side (bytes; words for the map codec).
-    std::int32_t Pos = 0;
-    // Next index on the packed side.
-    std::int32_t Len = 0;
+    std::int32_t UnpackedPos = 0;
+    // Next index on the packed side (bytes).
+    std::int32_t PackedPos = 0;
     // Unpacked bytes to pack.
     std::int32_t Size = 0;
     LineOutput& Output;

@@ -46,8 +46,8 @@ std::int32_t CompressDataBest(std::span<const std::uint8_t> input, std::span<std
 // returns the packed bytes. Maps of more than 32,767 words, which DecompressMap
 // cannot take whole, get CompressMap's stream. Throws std::length_error, before
 // touching anything, when words holds fewer bytes than the words to pack. An
-// output shorter than the packed bits gets the bit writer's overrun lines on
-// standard output, as CompressMap's does.
+// output shorter than the packed bits sends the bit writer's overrun lines to
+// OverrunOutput(), as CompressMap's does.
 std::int32_t CompressMapBest(const ByteArray& words, ByteArray& output, std::int32_t byteCount);
 
 } // namespace velmor

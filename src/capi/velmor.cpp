@@ -163,12 +163,12 @@ std::size_t UnpackAt(Group group, std::span<const std::uint8_t> window, std::spa
         try {
             velmor::frame::UnpackDataBlock(codec, window, output);
         } catch (const velmor::EAccessViolation&) {
-            progress = {static_cast<std::size_t>(codec.GetLen()), static_cast<std::size_t>(codec.GetPos())};
+            progress = {static_cast<std::size_t>(codec.GetPackedPos()), static_cast<std::size_t>(codec.GetUnpackedPos())};
             throw;
         }
         // The result pair keeps 16 bits of the packed count; a block of 65,535
         // bytes may take up to 66,047, which the codec's own count holds.
-        progress = {static_cast<std::size_t>(codec.GetLen()), output.size()};
+        progress = {static_cast<std::size_t>(codec.GetPackedPos()), output.size()};
         return progress.read;
     }
     // The map codec reads at most 16 bits a word, as many bytes as it
@@ -191,7 +191,7 @@ std::size_t UnpackAt(Group group, std::span<const std::uint8_t> window, std::spa
     } catch (const velmor::EAccessViolation&) {
         intoGrid();
         const auto bits = static_cast<std::size_t>(codec.GetReader()->GetBitPos());
-        progress = {(bits + 7) / 8, 2 * static_cast<std::size_t>(codec.GetPos())};
+        progress = {(bits + 7) / 8, 2 * static_cast<std::size_t>(codec.GetUnpackedPos())};
         throw;
     }
 }

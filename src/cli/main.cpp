@@ -14,6 +14,7 @@
 #include "cli/Reinsert.h"
 #include "cli/StdStreams.h"
 #include "frame/ErrorText.h"
+#include "frame/StandardOutputLines.h"
 
 #ifdef _WIN32
 #include "frame/WideText.h"
@@ -57,6 +58,8 @@ int Run(int argc, const char* const* argv) {
 // The arguments arrive as UTF-8.
 int Main(int argc, const char* const* argv) {
     velmor::cli::UseBinaryStandardStreams();
+    // The bit writer's overrun lines go to the console, as the window's do.
+    velmor::SetOverrunOutput(&velmor::frame::StandardOutput());
 #ifndef _WIN32
     // A reader that stops early (velmor-rle ... - | head) ends the tool
     // quietly, as it does any other filter, even when the parent left the

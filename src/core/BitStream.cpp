@@ -1,15 +1,9 @@
 #include "velmor/BitStream.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
+#include <atomic>
 #include <stdexcept>
 #include <string>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 #include "velmor/Cp1251.h"
 #include "velmor/Errors.h"
@@ -36,43 +30,23 @@ const std::string& OverrunLine() {
     return line;
 }
 
-class StdoutLineOutput final : public LineOutput {
+// Takes every line and keeps none.
+class NoLineOutput final : public LineOutput {
 public:
-    int Write(std::string_view bytes) override {
-#ifdef _WIN32
-        // The line holds its own CR LF: it goes out as it is, not through the
-        // text mode's LF translation, and the stream keeps its mode after.
-        std::fflush(stdout);
-        const int previousMode = _setmode(_fileno(stdout), _O_BINARY);
-#endif
-        const int result = WriteAndFlush(bytes);
-#ifdef _WIN32
-        if (previousMode != -1) _setmode(_fileno(stdout), previousMode);
-#endif
-        return result;
-    }
-
-private:
-    static int WriteAndFlush(std::string_view bytes) {
-        errno = 0;
-        const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-        const bool flushed = std::fflush(stdout) == 0;
-        if (written == bytes.size() && flushed) return 0;
-        const int error = errno;
-        std::clearerr(stdout);
-        // A descriptor that is closed or open only for reading is an output
-        // that is not open for writing.
-        if (error == EBADF || error == 0) return kFileNotOpenForOutput;
-        return error;
-    }
+    int Write(std::string_view) override { return 0; }
 };
+
+std::atomic<LineOutput*> overrunOutput{nullptr};
 
 } // namespace
 
-LineOutput& StandardOutput() {
-    static StdoutLineOutput output;
-    return output;
+LineOutput& OverrunOutput() noexcept {
+    static NoLineOutput none;
+    LineOutput* output = overrunOutput.load(std::memory_order_acquire);
+    return output != nullptr ? *output : none;
 }
+
+LineOutput* SetOverrunOutput(LineOutput* output) noexcept { return overrunOutput.exchange(output); }
 
 TBitReader::TBitReader(const ByteArray& data) : Data(data), BitSize(BitCount(data.size())) {}
 

@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #endif
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include "x86/Sse2Scan.h"
 #endif
 
 namespace velmor::scan {
@@ -101,18 +101,11 @@ inline std::uint64_t EqualNeighboursPlain(const std::uint8_t* p) noexcept {
     return mask;
 }
 
-// The same 64 bits from four pairs of 16-byte loads, one compare and one
-// byte mask each.
+// The same 64 bits, with the processor's 16-byte compares where the build
+// has them.
 inline std::uint64_t EqualNeighbours(const std::uint8_t* p) noexcept {
 #if defined(__SSE2__)
-    std::uint64_t mask = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + 1));
-        const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)));
-        mask |= std::uint64_t{bits} << (16 * k);
-    }
-    return mask;
+    return x86::EqualNeighboursSse2(p);
 #else
     return EqualNeighboursPlain(p);
 #endif

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "MapCode.h"
 #include "velmor/BitStream.h"
 #include "velmor/RLE.h"
 
@@ -45,34 +46,18 @@ std::uint16_t WordAt(const ByteArray& bytes, std::int32_t index) {
 std::int64_t PackMapWords(const ByteArray& words, std::int32_t count, std::uint16_t mask, bool holdZeros,
                           TBitWriter* writer) {
     std::int64_t bits = 0;
-    std::uint16_t counter = 0;
-    std::uint16_t previous = 0;
+    auto put = [&](mapcode::MapCode code) {
+        if (writer != nullptr) writer->WriteBits(static_cast<std::uint8_t>(code.length), code.bits);
+        bits += code.length;
+    };
     std::int32_t i = 0;
     if (holdZeros) {
-        for (; i < count && (WordAt(words, i) & mask) == 0; ++i) {
-            if (writer != nullptr) writer->WriteBits(2, 2);
-            bits += 2;
-        }
+        for (; i < count && (WordAt(words, i) & mask) == 0; ++i)
+            put(mapcode::kPreviousCode);
     }
-    for (; i < count; ++i) {
-        const auto word = static_cast<std::uint16_t>(WordAt(words, i) & mask);
-        if (word == counter) {
-            if (writer != nullptr) writer->WriteBits(2, 3);
-            bits += 2;
-            previous = counter;
-            ++counter;
-        } else if (word == previous) {
-            if (writer != nullptr) writer->WriteBits(2, 2);
-            bits += 2;
-        } else {
-            if (writer != nullptr) {
-                writer->WriteBits(1, 0);
-                writer->WriteBits(15, word);
-            }
-            bits += 16;
-            previous = word;
-        }
-    }
+    mapcode::MapCoder coder;
+    for (; i < count; ++i)
+        put(coder.Next(static_cast<std::uint16_t>(WordAt(words, i) & mask)));
     return bits;
 }
 

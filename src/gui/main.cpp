@@ -9,9 +9,12 @@
 #include "NoSettings.h"
 #include "QtFrontEnd.h"
 #include "frame/CommandFrame.h"
+#include "frame/StandardOutputLines.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The bit writer's overrun lines go to the console the window was started from.
+    velmor::SetOverrunOutput(&velmor::frame::StandardOutput());
     velmor::gui::KeepNoSettings();
     // The display name follows the application name. Set on its own, Qt would
     // add it to the caption of every dialog and box under X11 ("Open — ...").

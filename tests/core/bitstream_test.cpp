@@ -4,17 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "ByteText.h"
@@ -254,75 +247,28 @@ TEST(BitWriter, OverrunWithAFailingOutputRaisesInOutError) {
     }
 }
 
-// The default output is the process's standard output. Each case runs in a
-// child process whose standard output is set up as the row says; the child
-// exits with the error code it saw (0: no exception).
-int WriteTwoBitsPastTheEnd() {
+// A writer made without an output takes the one set for the process, as it
+// is when the writer is made; with none set, the lines go nowhere and writing
+// goes on.
+TEST(BitWriter, WithoutAnOutputSendsTheLinesToTheOneSetForTheProcess) {
     ByteArray data;
-    TBitWriter writer(data);
-    try {
+    {
+        TBitWriter quiet(data);
+        EXPECT_NO_THROW(quiet.WriteBits(2, 3));
+        EXPECT_TRUE(quiet.HasOverrun());
+    }
+    RecordingOutput output(0);
+    LineOutput* const before = SetOverrunOutput(&output);
+    EXPECT_EQ(before, nullptr);
+    {
+        TBitWriter writer(data);
         writer.WriteBits(2, 3);
-    } catch (const EInOutError& e) {
-        return e.ErrorCode();
     }
-    return 0;
-}
-
-void RedirectStdout(int fd) {
-    std::fflush(stdout);
-    if (fd < 0) {
-        ::close(STDOUT_FILENO);
-    } else {
-        ::dup2(fd, STDOUT_FILENO);
-        ::close(fd);
-    }
-}
-
-TEST(BitWriterStandardOutput, ClosedStdoutGivesCode105) {
-    EXPECT_EXIT(
-        {
-            RedirectStdout(-1);
-            std::_Exit(WriteTwoBitsPastTheEnd());
-        },
-        ::testing::ExitedWithCode(105), "");
-}
-
-TEST(BitWriterStandardOutput, ReadOnlyStdoutGivesCode105) {
-    EXPECT_EXIT(
-        {
-            RedirectStdout(::open("/dev/null", O_RDONLY));
-            std::_Exit(WriteTwoBitsPastTheEnd());
-        },
-        ::testing::ExitedWithCode(105), "");
-}
-
-TEST(BitWriterStandardOutput, FailingWriteGivesTheSystemCode) {
-    EXPECT_EXIT(
-        {
-            RedirectStdout(::open("/dev/full", O_WRONLY));
-            std::_Exit(WriteTwoBitsPastTheEnd());
-        },
-        ::testing::ExitedWithCode(ENOSPC), "");
-}
-
-TEST(BitWriterStandardOutput, OpenStdoutReceivesTheLines) {
-    // A fixed name, as on Windows the child process runs this body again from
-    // its start. The file is opened in the C runtime's default mode (text, on
-    // Windows), as a shell's redirection gives it: each line still ends in
-    // one CR LF.
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "velmor_bitwriter_stdout_lines.txt").string();
-    EXPECT_EXIT(
-        {
-            RedirectStdout(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
-            std::_Exit(WriteTwoBitsPastTheEnd());
-        },
-        ::testing::ExitedWithCode(0), "");
-    std::ifstream in(path, std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    std::filesystem::remove(path);
-    EXPECT_EQ(written, kOverrunLineBytes + kOverrunLineBytes);
+    EXPECT_EQ(SetOverrunOutput(nullptr), &output);
+    TBitWriter unset(data);
+    unset.WriteBits(1, 1);
+    ASSERT_EQ(output.writes.size(), 2U);
+    EXPECT_EQ(output.writes[0], kOverrunLineBytes);
 }
 
 } // namespace

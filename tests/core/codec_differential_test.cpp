@@ -1,7 +1,7 @@
 // The fast codec against the plain one it replaced: both run on the same
 // seeded inputs of every shape, and everything a caller can see must agree:
 // the output array byte for byte (including what lies past the packed or
-// unpacked part), the return value or Result pair, Pos, Len and Size, the
+// unpacked part), the return value or Result pair, the unpacked and packed positions and Size, the
 // bit reader's final state, the bit writer's overrun lines and any exception.
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include "ByteScan.h"
 #include "ByteText.h"
 #include "CodecOutcome.h"
+#include "DataLoops.h"
 #include "ReferenceRLE.h"
-#include "WideUnpack.h"
 #include "velmor/Errors.h"
 #include "velmor/RLE.h"
 
@@ -172,21 +172,24 @@ ByteArray PlainPackMap(const ByteArray& words) {
 
 // ---- Data codec ------------------------------------------------------------
 
-// The core packs without data-decided branches (AVX2) where the processor
-// can; each case runs once so, and once on the baseline loop.
-class WidePackSetting {
+// The loops the codec runs, for as long as the setting lives.
+class LoopSetting {
 public:
-    explicit WidePackSetting(bool allow) : previous_(detail::AllowWidePack(allow)) {}
-    ~WidePackSetting() { detail::AllowWidePack(previous_); }
-    WidePackSetting(const WidePackSetting&) = delete;
-    WidePackSetting& operator=(const WidePackSetting&) = delete;
+    explicit LoopSetting(const loops::DataLoops& use) : previous_(loops::Use(use)) {}
+    ~LoopSetting() { loops::Use(previous_); }
+    LoopSetting(const LoopSetting&) = delete;
+    LoopSetting& operator=(const LoopSetting&) = delete;
 
 private:
-    bool previous_;
+    loops::DataLoops previous_;
 };
 
+// Each case runs once on the processor's fastest loops (AVX2 where it has
+// them) and once on the portable ones.
+const loops::DataLoops& LoopsFor(bool fastest) { return fastest ? loops::Fastest() : loops::Portable(); }
+
 std::string LoopName(const ::testing::TestParamInfo<bool>& info) {
-    return info.param ? "WideWhereAvailable" : "Baseline";
+    return info.param ? "FastestWhereAvailable" : "Portable";
 }
 
 class CompressDataLoop : public ::testing::TestWithParam<bool> {};
@@ -194,7 +197,7 @@ class CompressDataLoop : public ::testing::TestWithParam<bool> {};
 INSTANTIATE_TEST_SUITE_P(CodecDifferential, CompressDataLoop, ::testing::Values(true, false), LoopName);
 
 TEST_P(CompressDataLoop, AgreesOnEveryShape) {
-    const WidePackSetting setting(GetParam());
+    const LoopSetting setting(LoopsFor(GetParam()));
     std::mt19937 rng(1101);
     for (int round = 0; round < 1500; ++round) {
         SCOPED_TRACE(round);
@@ -221,7 +224,7 @@ TEST_P(CompressDataLoop, AgreesOnEveryShape) {
             break;
         }
         // Now and then the codec has already unpacked something, so that
-        // packing starts from other Pos and Len than 0.
+        // packing starts from other positions than 0.
         const bool primed = rng() % 8 == 0;
         const auto primedOutput = static_cast<std::size_t>(rng() % 7);
         const ByteArray primer = Hex("02 41 42 43 FE 44");
@@ -236,25 +239,12 @@ TEST_P(CompressDataLoop, AgreesOnEveryShape) {
     }
 }
 
-// The core unpacks with 32-byte moves where the processor has them; each case
-// runs once so, and once on the baseline loop.
-class WideUnpackSetting {
-public:
-    explicit WideUnpackSetting(bool allow) : previous_(detail::AllowWideUnpack(allow)) {}
-    ~WideUnpackSetting() { detail::AllowWideUnpack(previous_); }
-    WideUnpackSetting(const WideUnpackSetting&) = delete;
-    WideUnpackSetting& operator=(const WideUnpackSetting&) = delete;
-
-private:
-    bool previous_;
-};
-
 class DecompressDataLoop : public ::testing::TestWithParam<bool> {};
 
 INSTANTIATE_TEST_SUITE_P(CodecDifferential, DecompressDataLoop, ::testing::Values(true, false), LoopName);
 
 TEST_P(DecompressDataLoop, AgreesOnWholeCutAndForeignPackets) {
-    const WideUnpackSetting setting(GetParam());
+    const LoopSetting setting(LoopsFor(GetParam()));
     std::mt19937 rng(1102);
     for (int round = 0; round < 1500; ++round) {
         SCOPED_TRACE(round);

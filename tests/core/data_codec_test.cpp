@@ -36,8 +36,8 @@ void ExpectUnpacksTo(const ByteArray& packed, const ByteArray& expected) {
         ASSERT_EQ(out, expected) << "tail of " << tail.size();
         EXPECT_EQ(UnpackedPart(pair), expected.size() % 65536);
         EXPECT_EQ(PackedPart(pair), packed.size() % 65536);
-        EXPECT_EQ(codec.GetPos(), static_cast<std::int32_t>(expected.size()));
-        EXPECT_EQ(codec.GetLen(), static_cast<std::int32_t>(packed.size()));
+        EXPECT_EQ(codec.GetUnpackedPos(), static_cast<std::int32_t>(expected.size()));
+        EXPECT_EQ(codec.GetPackedPos(), static_cast<std::int32_t>(packed.size()));
     }
 }
 
@@ -49,8 +49,8 @@ ByteArray Pack(const ByteArray& input) {
     TRLE codec;
     const std::int32_t len = codec.CompressData(input, out, count);
     EXPECT_LE(len, MaxPackedDataSize(count));
-    EXPECT_EQ(codec.GetLen(), len);
-    EXPECT_EQ(codec.GetPos(), count);
+    EXPECT_EQ(codec.GetPackedPos(), len);
+    EXPECT_EQ(codec.GetUnpackedPos(), count);
     EXPECT_EQ(codec.GetSize(), count);
     for (std::size_t i = static_cast<std::size_t>(len); i < out.size(); ++i) {
         if (out[i] != kUntouched) {
@@ -137,8 +137,8 @@ TEST(DataCodec, CountAboveTheInputIsRefusedBeforeWriting) {
     TRLE codec;
     EXPECT_THROW(codec.CompressData(input, out, 3), std::length_error);
     EXPECT_EQ(out, ByteArray(10, kUntouched));
-    EXPECT_EQ(codec.GetPos(), 0);
-    EXPECT_EQ(codec.GetLen(), 0);
+    EXPECT_EQ(codec.GetUnpackedPos(), 0);
+    EXPECT_EQ(codec.GetPackedPos(), 0);
 }
 
 // The output must hold the largest packed size of the count, even when the

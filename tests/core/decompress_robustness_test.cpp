@@ -44,13 +44,14 @@ TEST(DecompressRobustness, DataCodecStaysInsideItsArrays) {
         TRLE codec;
         const TResultPair pair = codec.DecompressData(packed, out);
         const auto limit = static_cast<std::int32_t>(out.size() % 65536);
-        ASSERT_LE(codec.GetPos(), limit);
-        ASSERT_LE(codec.GetLen(), static_cast<std::int32_t>(packed.size()));
-        ASSERT_EQ(UnpackedPart(pair), codec.GetPos());
-        ASSERT_EQ(PackedPart(pair), codec.GetLen());
+        ASSERT_LE(codec.GetUnpackedPos(), limit);
+        ASSERT_LE(codec.GetPackedPos(), static_cast<std::int32_t>(packed.size()));
+        ASSERT_EQ(UnpackedPart(pair), codec.GetUnpackedPos());
+        ASSERT_EQ(PackedPart(pair), codec.GetPackedPos());
         // Either the output is full or the packed array is used up.
-        ASSERT_TRUE(codec.GetPos() == limit || codec.GetLen() == static_cast<std::int32_t>(packed.size()));
-        ASSERT_TRUE(UntouchedFrom(out, static_cast<std::size_t>(codec.GetPos())));
+        ASSERT_TRUE(codec.GetUnpackedPos() == limit ||
+                    codec.GetPackedPos() == static_cast<std::int32_t>(packed.size()));
+        ASSERT_TRUE(UntouchedFrom(out, static_cast<std::size_t>(codec.GetUnpackedPos())));
     }
 }
 
@@ -65,13 +66,13 @@ TEST(DecompressRobustness, MapCodecStaysInsideItsArrays) {
         try {
             const TResultPair pair = codec.DecompressMap(packed, out);
             ASSERT_EQ(UnpackedPart(pair), limit);
-            ASSERT_EQ(codec.GetPos(), limit / 2);
+            ASSERT_EQ(codec.GetUnpackedPos(), limit / 2);
             ASSERT_LE(PackedPart(pair), packed.size());
         } catch (const EAccessViolation&) {
-            ASSERT_LT(codec.GetPos(), limit / 2);
+            ASSERT_LT(codec.GetUnpackedPos(), limit / 2);
             ASSERT_EQ(codec.GetReader()->GetBitPos(), static_cast<std::int32_t>(8 * packed.size()));
         }
-        ASSERT_TRUE(UntouchedFrom(out, 2 * static_cast<std::size_t>(codec.GetPos())));
+        ASSERT_TRUE(UntouchedFrom(out, 2 * static_cast<std::size_t>(codec.GetUnpackedPos())));
     }
 }
 

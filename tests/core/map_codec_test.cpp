@@ -62,7 +62,7 @@ TEST_P(MapPackTable, PacksToTheseBytesAndBack) {
     TRLE packer;
     EXPECT_EQ(packer.CompressMap(input, out, byteCount), static_cast<std::int32_t>(c.packed.size()));
     EXPECT_EQ(out, Concat({c.packed, ByteArray(out.size() - c.packed.size())}));
-    EXPECT_EQ(packer.GetPos(), static_cast<std::int32_t>(c.words.size()));
+    EXPECT_EQ(packer.GetUnpackedPos(), static_cast<std::int32_t>(c.words.size()));
     EXPECT_EQ(packer.GetSize(), byteCount);
 
     ByteArray restored(input.size(), kUntouched);
@@ -134,7 +134,7 @@ TEST(MapCodec, WordsArrayShorterThanTheByteCountIsRefusedBeforeWriting) {
     TRLE packer;
     EXPECT_THROW(packer.CompressMap(words, out, 4), std::length_error);
     EXPECT_EQ(out, ByteArray(4, kUntouched));
-    EXPECT_EQ(packer.GetPos(), 0);
+    EXPECT_EQ(packer.GetUnpackedPos(), 0);
 }
 
 // 65,537 words 0, 1, ..., 65,535, 0: the counter wraps from 65,535 to 0, so
@@ -247,7 +247,7 @@ TEST_P(MapOverrunTable, RaisesWithTheWordsBeforeInPlace) {
         EXPECT_STREQ(e.what(), "Ошибка! Попытка записи вне границы массива.");
     }
     EXPECT_EQ(out, c.expected);
-    EXPECT_EQ(unpacker.GetPos(), c.wordsDone);
+    EXPECT_EQ(unpacker.GetUnpackedPos(), c.wordsDone);
     ASSERT_NE(unpacker.GetReader(), nullptr);
     EXPECT_EQ(unpacker.GetReader()->GetBitPos(), static_cast<std::int32_t>(8 * c.packed.size()));
 }

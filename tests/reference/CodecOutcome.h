@@ -61,8 +61,8 @@ template <class Codec, class Call> CodecOutcome ObserveCodec(ByteArray output, i
         o.error = std::string("length_error ") + e.what();
     }
     o.output = std::move(output);
-    o.pos = codec.GetPos();
-    o.len = codec.GetLen();
+    o.pos = codec.GetUnpackedPos();
+    o.len = codec.GetPackedPos();
     o.size = codec.GetSize();
     if (const TBitReader* reader = codec.GetReader()) {
         o.readerBitPos = reader->GetBitPos();

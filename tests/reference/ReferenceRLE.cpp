@@ -25,7 +25,7 @@ std::int32_t WholeBytes(std::int32_t bits) { return bits / 8 + (bits % 8 != 0 ? 
 
 } // namespace
 
-ReferenceRLE::ReferenceRLE() : ReferenceRLE(StandardOutput()) {}
+ReferenceRLE::ReferenceRLE() : ReferenceRLE(OverrunOutput()) {}
 
 ReferenceRLE::ReferenceRLE(LineOutput& output) : Output(output) {}
 
@@ -33,8 +33,9 @@ ReferenceRLE::~ReferenceRLE() = default;
 
 std::uint16_t ReferenceRLE::RunLength() const {
     std::int32_t count = 0;
-    while (Pos + count < Size && count < kMaxRun &&
-           (*Data)[static_cast<std::size_t>(Pos + count)] == (*Data)[static_cast<std::size_t>(Pos)]) {
+    while (UnpackedPos + count < Size && count < kMaxRun &&
+           (*Data)[static_cast<std::size_t>(UnpackedPos + count)] ==
+               (*Data)[static_cast<std::size_t>(UnpackedPos)]) {
         ++count;
     }
     return static_cast<std::uint16_t>(count);
@@ -45,9 +46,9 @@ std::int32_t ReferenceRLE::CompressData(const ByteArray& input, ByteArray& outpu
         if (static_cast<std::size_t>(count) > input.size()) {
             throw std::length_error("CompressData: count exceeds the input");
         }
-        const std::int64_t left = std::max<std::int64_t>(0, std::int64_t{count} - Pos);
-        const std::int64_t worstEnd = std::int64_t{Len} + MaxPackedDataSize(left);
-        // Len is a 32-bit count: near 2^31 input bytes the packed size could
+        const std::int64_t left = std::max<std::int64_t>(0, std::int64_t{count} - UnpackedPos);
+        const std::int64_t worstEnd = std::int64_t{PackedPos} + MaxPackedDataSize(left);
+        // PackedPos is a 32-bit count: near 2^31 input bytes the packed size could
         // pass its range.
         if (worstEnd > std::numeric_limits<std::int32_t>::max()) {
             throw std::length_error("CompressData: packed size would exceed the 32-bit count");
@@ -62,26 +63,26 @@ std::int32_t ReferenceRLE::CompressData(const ByteArray& input, ByteArray& outpu
     auto put = [&output](std::int32_t index, std::uint8_t byte) {
         output[static_cast<std::size_t>(index)] = byte;
     };
-    while (Pos < Size) {
+    while (UnpackedPos < Size) {
         const std::uint16_t run = RunLength();
         if (run >= 2) {
-            put(Len, static_cast<std::uint8_t>(257 - run));
-            put(Len + 1, input[static_cast<std::size_t>(Pos)]);
-            Len += 2;
-            Pos += run;
+            put(PackedPos, static_cast<std::uint8_t>(257 - run));
+            put(PackedPos + 1, input[static_cast<std::size_t>(UnpackedPos)]);
+            PackedPos += 2;
+            UnpackedPos += run;
         } else {
             std::int32_t taken = 0;
-            while (RunLength() <= 2 && taken < kMaxRun && Pos < Size) {
+            while (RunLength() <= 2 && taken < kMaxRun && UnpackedPos < Size) {
                 ++taken;
-                ++Pos;
+                ++UnpackedPos;
             }
-            put(Len, static_cast<std::uint8_t>(taken - 1));
-            ++Len;
-            std::copy_n(input.begin() + (Pos - taken), taken, output.begin() + Len);
-            Len += taken;
+            put(PackedPos, static_cast<std::uint8_t>(taken - 1));
+            ++PackedPos;
+            std::copy_n(input.begin() + (UnpackedPos - taken), taken, output.begin() + PackedPos);
+            PackedPos += taken;
         }
     }
-    return Len;
+    return PackedPos;
 }
 
 TResultPair ReferenceRLE::DecompressData(const ByteArray& packed, ByteArray& output) {
@@ -89,28 +90,28 @@ TResultPair ReferenceRLE::DecompressData(const ByteArray& packed, ByteArray& out
     Data = &output;
     const auto limit = static_cast<std::int32_t>(output.size() % 65536);
     const auto end = static_cast<std::int64_t>(packed.size());
-    while (Pos < limit && Len < end) {
-        const std::uint8_t header = packed[static_cast<std::size_t>(Len)];
-        ++Len;
-        const std::int32_t room = limit - Pos;
+    while (UnpackedPos < limit && PackedPos < end) {
+        const std::uint8_t header = packed[static_cast<std::size_t>(PackedPos)];
+        ++PackedPos;
+        const std::int32_t room = limit - UnpackedPos;
         if (header <= kMaxLiteralHeader) {
             const std::int32_t n = header + 1;
-            const auto present = static_cast<std::int32_t>(std::min<std::int64_t>(n, end - Len));
+            const auto present = static_cast<std::int32_t>(std::min<std::int64_t>(n, end - PackedPos));
             const std::int32_t stored = std::min(present, room);
-            std::copy_n(packed.begin() + Len, stored, output.begin() + Pos);
-            Len += present;
-            Pos += stored;
+            std::copy_n(packed.begin() + PackedPos, stored, output.begin() + UnpackedPos);
+            PackedPos += present;
+            UnpackedPos += stored;
             if (present < n) break; // the packed array ended inside the literal
         } else {
-            if (Len >= end) break; // the value byte is missing
+            if (PackedPos >= end) break; // the value byte is missing
             const std::int32_t n = 257 - header;
             const std::int32_t stored = std::min(n, room);
-            std::fill_n(output.begin() + Pos, stored, packed[static_cast<std::size_t>(Len)]);
-            ++Len;
-            Pos += stored;
+            std::fill_n(output.begin() + UnpackedPos, stored, packed[static_cast<std::size_t>(PackedPos)]);
+            ++PackedPos;
+            UnpackedPos += stored;
         }
     }
-    return MakeResultPair(static_cast<std::uint32_t>(Pos), static_cast<std::uint32_t>(Len));
+    return MakeResultPair(static_cast<std::uint32_t>(UnpackedPos), static_cast<std::uint32_t>(PackedPos));
 }
 
 std::int32_t ReferenceRLE::CompressMap(const ByteArray& words, ByteArray& output, std::int32_t byteCount) {
@@ -122,8 +123,8 @@ std::int32_t ReferenceRLE::CompressMap(const ByteArray& words, ByteArray& output
     Size = byteCount;
     std::uint16_t counter = 0;
     std::uint16_t previous = 0;
-    while (Pos < Size / 2) {
-        const std::uint16_t word = WordAt(words, Pos);
+    while (UnpackedPos < Size / 2) {
+        const std::uint16_t word = WordAt(words, UnpackedPos);
         if (word == counter) {
             writer.WriteBits(2, 3);
             previous = counter;
@@ -135,7 +136,7 @@ std::int32_t ReferenceRLE::CompressMap(const ByteArray& words, ByteArray& output
             writer.WriteBits(15, word);
             previous = word;
         }
-        ++Pos;
+        ++UnpackedPos;
     }
     return WholeBytes(writer.GetBitPos());
 }
@@ -146,19 +147,19 @@ TResultPair ReferenceRLE::DecompressMap(const ByteArray& packed, ByteArray& outp
     const std::int32_t wordCount = limit / 2;
     std::uint16_t counter = 0;
     std::uint16_t previous = 0;
-    while (Pos < wordCount) {
+    while (UnpackedPos < wordCount) {
         if (Reader->ReadBits(1) == 0) {
             const auto value = static_cast<std::uint16_t>(Reader->ReadBits(15));
-            StoreWord(output, Pos, value);
+            StoreWord(output, UnpackedPos, value);
             previous = value;
         } else if (Reader->ReadBits(1) == 0) {
-            StoreWord(output, Pos, previous);
+            StoreWord(output, UnpackedPos, previous);
         } else {
-            StoreWord(output, Pos, counter);
+            StoreWord(output, UnpackedPos, counter);
             previous = counter;
             ++counter;
         }
-        ++Pos;
+        ++UnpackedPos;
     }
     const auto packedBytes = static_cast<std::uint32_t>(WholeBytes(Reader->GetBitPos()));
     return MakeResultPair(static_cast<std::uint32_t>(limit), packedBytes);

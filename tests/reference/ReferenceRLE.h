@@ -29,8 +29,8 @@ public:
     std::int32_t CompressMap(const ByteArray& words, ByteArray& output, std::int32_t byteCount);
     TResultPair DecompressMap(const ByteArray& packed, ByteArray& output);
 
-    std::int32_t GetPos() const noexcept { return Pos; }
-    std::int32_t GetLen() const noexcept { return Len; }
+    std::int32_t GetUnpackedPos() const noexcept { return UnpackedPos; }
+    std::int32_t GetPackedPos() const noexcept { return PackedPos; }
     std::int32_t GetSize() const noexcept { return Size; }
     const TBitReader* GetReader() const noexcept { return Reader.get(); }
 
@@ -38,8 +38,8 @@ private:
     std::unique_ptr<TBitReader> Reader;
     const ByteArray* Data = nullptr;
     const ByteArray* Buf = nullptr;
-    std::int32_t Pos = 0;
-    std::int32_t Len = 0;
+    std::int32_t UnpackedPos = 0;
+    std::int32_t PackedPos = 0;
     std::int32_t Size = 0;
     LineOutput& Output;
 };
