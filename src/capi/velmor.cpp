@@ -163,7 +163,8 @@ std::size_t UnpackAt(Group group, std::span<const std::uint8_t> window, std::spa
         try {
             velmor::frame::UnpackDataBlock(codec, window, output);
         } catch (const velmor::EAccessViolation&) {
-            progress = {static_cast<std::size_t>(codec.GetPackedPos()), static_cast<std::size_t>(codec.GetUnpackedPos())};
+            progress = {static_cast<std::size_t>(codec.GetPackedPos()),
+                        static_cast<std::size_t>(codec.GetUnpackedPos())};
             throw;
         }
         // The result pair keeps 16 bits of the packed count; a block of 65,535
