@@ -12,12 +12,7 @@
 #include "velmor/BitStream.h"
 #include "velmor/ByteArray.h"
 
-namespace velmor::test {
-
-using velmor::testing::Ascending;
-using velmor::testing::Concat;
-using velmor::testing::Hex;
-using velmor::testing::Repeat;
+namespace velmor::testing {
 
 // Big-endian words -> bytes.
 inline ByteArray Words(const std::vector<std::uint16_t>& words) {
@@ -48,4 +43,4 @@ private:
     int result_;
 };
 
-} // namespace velmor::test
+} // namespace velmor::testing

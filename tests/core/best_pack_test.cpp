@@ -18,10 +18,10 @@
 namespace velmor {
 namespace {
 
-using test::Ascending;
-using test::Concat;
-using test::Hex;
-using test::Repeat;
+using testing::Ascending;
+using testing::Concat;
+using testing::Hex;
+using testing::Repeat;
 
 constexpr std::uint8_t kUntouched = 0xEE;
 
@@ -254,7 +254,7 @@ std::vector<std::uint16_t> WordsOf(const ByteArray& bytes) {
     return words;
 }
 
-ByteArray BytesOf(const std::vector<std::uint16_t>& words) { return test::Words(words); }
+ByteArray BytesOf(const std::vector<std::uint16_t>& words) { return testing::Words(words); }
 
 struct PackedMap {
     ByteArray packed;   // the packed bytes alone

@@ -17,9 +17,9 @@
 namespace velmor {
 namespace {
 
-using test::Hex;
-using test::kOverrunLineBytes;
-using test::RecordingOutput;
+using testing::Hex;
+using testing::kOverrunLineBytes;
+using testing::RecordingOutput;
 
 // ---------------------------------------------------------------- reader
 

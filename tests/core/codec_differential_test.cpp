@@ -25,7 +25,7 @@ namespace velmor {
 namespace {
 
 using reference::ReferenceRLE;
-using test::Hex;
+using testing::Hex;
 
 constexpr std::uint8_t kUntouched = 0xEE;
 
@@ -148,7 +148,7 @@ ByteArray MapWordsOf(std::size_t words, std::mt19937& rng) {
         previous = word;
         w.push_back(word);
     }
-    return test::Words(w);
+    return testing::Words(w);
 }
 
 std::size_t WordCount(std::mt19937& rng) {

@@ -17,10 +17,10 @@
 namespace velmor {
 namespace {
 
-using test::Ascending;
-using test::Concat;
-using test::Hex;
-using test::Repeat;
+using testing::Ascending;
+using testing::Concat;
+using testing::Hex;
+using testing::Repeat;
 
 constexpr std::uint8_t kUntouched = 0xEE;
 

@@ -17,12 +17,12 @@
 namespace velmor {
 namespace {
 
-using test::Concat;
-using test::Hex;
-using test::kOverrunLineBytes;
-using test::RecordingOutput;
-using test::Repeat;
-using test::Words;
+using testing::Concat;
+using testing::Hex;
+using testing::kOverrunLineBytes;
+using testing::RecordingOutput;
+using testing::Repeat;
+using testing::Words;
 
 constexpr std::uint8_t kUntouched = 0xEE;
 
