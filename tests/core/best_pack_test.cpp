@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ByteText.h"
+#include "DataUnpackCheck.h"
 #include "velmor/RLE.h"
 #include "velmor/RLEBest.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 using testing::Ascending;
 using testing::Concat;
+using testing::ExpectUnpacksTo;
 using testing::Hex;
 using testing::Repeat;
 
@@ -45,17 +47,6 @@ ByteArray PackFixed(const ByteArray& input) {
     TRLE codec;
     out.resize(static_cast<std::size_t>(codec.CompressData(input, out, count)));
     return out;
-}
-
-// Unpacks packed into exactly input.size() bytes with the window's unpacker
-// and checks that every packed byte is used and the input comes back.
-void ExpectUnpacksTo(const ByteArray& packed, const ByteArray& input) {
-    ByteArray out(input.size(), kUntouched);
-    TRLE codec;
-    const TResultPair pair = codec.DecompressData(packed, out);
-    ASSERT_EQ(out, input);
-    EXPECT_EQ(UnpackedPart(pair), input.size() % 65536);
-    EXPECT_EQ(PackedPart(pair), packed.size() % 65536);
 }
 
 // The length of the shortest packing of input[at, end), by trying every packet

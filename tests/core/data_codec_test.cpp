@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ByteText.h"
+#include "DataUnpackCheck.h"
 #include "velmor/RLE.h"
 
 namespace velmor {
@@ -19,27 +20,11 @@ namespace {
 
 using testing::Ascending;
 using testing::Concat;
+using testing::ExpectUnpacksTo;
 using testing::Hex;
 using testing::Repeat;
 
 constexpr std::uint8_t kUntouched = 0xEE;
-
-// Unpacks packed into a fresh output of n bytes and checks that it gives
-// expected back with the pair (n, packedLength), also when further bytes
-// follow the packets.
-void ExpectUnpacksTo(const ByteArray& packed, const ByteArray& expected) {
-    for (const ByteArray& tail : {ByteArray{}, Hex("00 41 81 7F")}) {
-        const ByteArray withTail = Concat({packed, tail});
-        ByteArray out(expected.size(), kUntouched);
-        TRLE codec;
-        const TResultPair pair = codec.DecompressData(withTail, out);
-        ASSERT_EQ(out, expected) << "tail of " << tail.size();
-        EXPECT_EQ(UnpackedPart(pair), expected.size() % 65536);
-        EXPECT_EQ(PackedPart(pair), packed.size() % 65536);
-        EXPECT_EQ(codec.GetUnpackedPos(), static_cast<std::int32_t>(expected.size()));
-        EXPECT_EQ(codec.GetPackedPos(), static_cast<std::int32_t>(packed.size()));
-    }
-}
 
 // Packs input whole into an output of the largest packed size and returns the
 // packed bytes; checks that no byte after them was written.
