@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/FindArguments.h"
 #include "cli/ProjectArguments.h"
 #include "cli/StdStreams.h"
 
@@ -32,6 +33,9 @@ const SynopsisLine kSynopsis[] = {
     {"check", "check [--format=json] PROJECT"},
     {"build",
      "build (--output FILE | --patch FILE | --in-place) [--best] [--dry-run] [--format=json] PROJECT"},
+    {"find",
+     "find (--data DUMP | --map DUMP) [--partial] [--min N] [--from N] [--to N] [--format=text|json|toml] "
+     "FILE"},
     {"help", "help [COMMAND]"},
     {"", "--help | --version"},
 };
@@ -124,7 +128,7 @@ public:
 
 [[noreturn]] void UnknownCommand(const std::string& name) {
     throw EUsageError("unknown command '" + name +
-                      "' (the commands are compress, decompress, extract, check, build and help)");
+                      "' (the commands are compress, decompress, extract, check, build, find and help)");
 }
 
 // Adds the options that hold an N; CLI11 takes the text as it is, so that the
@@ -206,14 +210,16 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
         "OUTPUT", output, "File to write, or - for standard output; without it only the report is given");
 
     ProjectArguments project(app, options);
+    FindArguments find(app, options);
 
     std::string helpTopic;
     CLI::App* help = app.add_subcommand("help", "Print this help, or the help of COMMAND");
-    help->add_option("COMMAND", helpTopic, "compress, decompress, extract, check, build or help");
+    help->add_option("COMMAND", helpTopic, "compress, decompress, extract, check, build, find or help");
 
     std::vector<CLI::App*> commands{compress, decompress};
     for (CLI::App* command : project.Commands())
         commands.push_back(command);
+    commands.push_back(find.Command());
     commands.push_back(help);
     for (CLI::App* command : commands) {
         command->group("Commands");
@@ -255,8 +261,12 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
         project.Finish();
         return options;
     }
+    if (find.Parsed()) {
+        find.Finish();
+        return options;
+    }
     if (!compress->parsed() && !decompress->parsed()) {
-        throw EUsageError("a command is required: compress, decompress, extract, check, build or help");
+        throw EUsageError("a command is required: compress, decompress, extract, check, build, find or help");
     }
 
     CLI::Option* outputOption = nullptr;

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/FindOptions.h"
+
 namespace velmor::cli {
 
-enum class Command { Compress, Decompress, Extract, Check, Build };
+enum class Command { Compress, Decompress, Extract, Check, Build, Find };
 
 // How decompress prints its reports: the window's two lines, or one JSON
 // object a line for scripts.
@@ -43,6 +45,8 @@ struct Options {
     std::optional<std::string>
         patch;            // build: write a patch (.bps or .ips) from the project's file to the build
     bool inPlace = false; // build: replace the project's file
+
+    FindOptions find; // find: input is the file scanned
 };
 
 } // namespace velmor::cli

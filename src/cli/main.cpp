@@ -10,6 +10,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/FailureText.h"
+#include "cli/FindCommand.h"
 #include "cli/ProjectCommands.h"
 #include "cli/Reinsert.h"
 #include "cli/StdStreams.h"
@@ -40,6 +41,9 @@ int Run(int argc, const char* const* argv) {
         return RunCheck(*options) ? 0 : kFailureExitCode;
     case Command::Build:
         RunBuild(*options);
+        return 0;
+    case Command::Find:
+        RunFind(*options);
         return 0;
     case Command::Compress:
     case Command::Decompress:

@@ -1,0 +1,148 @@
+// find end to end: every block of a file of many data and map blocks by its
+// dump, the tables it prints pasted into a project that then checks and
+// extracts the dumps' bytes, a block across the pieces the file is read in,
+// the range options and the refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "PackedBlockFile.h"
+#include "TempDir.h"
+#include "ToolProcess.h"
+
+namespace velmor::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+void WriteFile(const std::string& path, const ByteArray& bytes) {
+    std::ofstream out(PathFromUtf8(path), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+ByteArray ReadFile(const std::string& path) {
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
+    return ByteArray(std::istreambuf_iterator<char>(in), {});
+}
+
+class Find : public ::testing::Test {
+protected:
+    Json FindJson(std::vector<std::string> args) {
+        args.insert(args.begin(), "find");
+        args.push_back("--format=json");
+        args.push_back(haystack);
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return Json::parse(run.out);
+    }
+
+    TempDir dir;
+    const std::string haystack = dir.File("GAME.DAT");
+};
+
+TEST_F(Find, FindsEveryBlockByItsDumpAndListsReadyProjectTables) {
+    const PackedBlockFile file = MakePackedBlockFile(616, 15);
+    WriteFile(haystack, file.bytes);
+    std::string tables = "file = \"GAME.DAT\"\nfolder = \"found\"\n";
+    for (std::size_t i = 0; i < file.blocks.size(); ++i) {
+        const PackedBlock& block = file.blocks[i];
+        SCOPED_TRACE(block.offset);
+        const std::string dump = dir.File("dump" + std::to_string(i) + ".bin");
+        WriteFile(dump, block.unpacked);
+        const Json list = FindJson({block.map ? "--map" : "--data", dump});
+        ASSERT_EQ(list.size(), 1U);
+        EXPECT_EQ(list[0]["offset"], block.offset);
+        EXPECT_EQ(list[0]["packed_size"], block.packedSize);
+        EXPECT_EQ(list[0]["end"], block.offset + block.packedSize - 1);
+        EXPECT_EQ(list[0]["size"], block.unpacked.size());
+
+        const ToolRun toml =
+            RunTool({"find", block.map ? "--map" : "--data", dump, "--format=toml", haystack});
+        ASSERT_EQ(toml.exitCode, 0) << toml.err;
+        tables += "\n" + toml.out;
+    }
+    const std::string project = dir.File("found.toml");
+    WriteFile(project, ByteArray(tables.begin(), tables.end()));
+    const ToolRun extract = RunTool({"extract", project});
+    ASSERT_EQ(extract.exitCode, 0) << extract.err;
+    const ToolRun check = RunTool({"check", project});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    for (std::size_t i = 0; i < file.blocks.size(); ++i) {
+        const PackedBlock& block = file.blocks[i];
+        char name[64];
+        std::snprintf(name, sizeof name, "found/dump%zu_%06llX.bin", i,
+                      static_cast<unsigned long long>(block.offset));
+        ByteArray expected = block.unpacked;
+        if (block.map) {
+            for (std::size_t k = 0; k < expected.size(); k += 2)
+                expected[k] &= 0x7F; // the packed form keeps no bit 15
+        }
+        EXPECT_EQ(ReadFile(dir.File(name)), expected) << name;
+    }
+}
+
+TEST_F(Find, FindsLongerAndShorterDumpsAndKeepsToTheRange) {
+    const PackedBlockFile file = MakePackedBlockFile(99, 4);
+    WriteFile(haystack, file.bytes);
+    const PackedBlock& block = file.blocks[1];
+    const std::string dump = dir.File("dump.bin");
+    ByteArray longer = block.unpacked;
+    longer.insert(longer.end(), {0x5A, 0xA5, 0x5A, 0xA5});
+    WriteFile(dump, longer);
+    const std::string size = std::to_string(block.unpacked.size());
+    Json list = FindJson({"--data", dump, "--min", size});
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[0]["offset"], block.offset);
+    EXPECT_TRUE(FindJson({"--data", dump}).empty()); // all of the dump: more than the block holds
+
+    WriteFile(dump, ByteArray(block.unpacked.begin(), block.unpacked.begin() + 100));
+    list = FindJson({"--data", dump, "--partial"});
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[0]["offset"], block.offset);
+    EXPECT_EQ(list[0]["size"], 100);
+    const std::string offset = std::to_string(block.offset);
+    const std::string next = std::to_string(block.offset + 1);
+    EXPECT_EQ(FindJson({"--data", dump, "--from", offset, "--to", next}).size(), 1U);
+    EXPECT_TRUE(FindJson({"--data", dump, "--from", next}).empty());
+    EXPECT_TRUE(FindJson({"--data", dump, "--to", offset}).empty());
+
+    const ToolRun text = RunTool({"find", "--data", dump, haystack});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.out.find(" 100 bytes of 100 match"), std::string::npos) << text.out;
+}
+
+// The file is read 16 MiB at a time: a block that starts just before the
+// end of a piece is read whole.
+TEST_F(Find, FindsABlockAcrossThePiecesOfALargeFile) {
+    const PackedBlockFile blocks = MakePackedBlockFile(5, 2);
+    const PackedBlock& block = blocks.blocks[0];
+    ByteArray file((16 << 20) - 3, 0x00);
+    file.insert(file.end(), blocks.bytes.begin() + block.offset,
+                blocks.bytes.begin() + block.offset + block.packedSize);
+    file.insert(file.end(), 100, 0x00);
+    WriteFile(haystack, file);
+    const std::string dump = dir.File("dump.bin");
+    WriteFile(dump, block.unpacked);
+    const Json list = FindJson({"--data", dump});
+    ASSERT_EQ(list.size(), 1U);
+    EXPECT_EQ(list[0]["offset"], (16 << 20) - 3);
+}
+
+TEST_F(Find, RefusesWhatItCannotLookFor) {
+    WriteFile(haystack, ByteArray(100, 0));
+    const std::string dump = dir.File("dump.bin");
+    WriteFile(dump, ByteArray(10, 1));
+    EXPECT_EQ(RunTool({"find", haystack}).exitCode, 2);
+    EXPECT_EQ(RunTool({"find", "--data", dump, "--map", dump, haystack}).exitCode, 2);
+    EXPECT_EQ(RunTool({"find", "--data", dump, "--format=yaml", haystack}).exitCode, 2);
+    const ToolRun tooMuch = RunTool({"find", "--data", dump, "--min", "11", haystack});
+    EXPECT_EQ(tooMuch.exitCode, 1);
+    EXPECT_EQ(tooMuch.err, ToolErrorLine("--min 11: a match needs from 1 to 10 bytes of this dump, not 11"));
+    EXPECT_EQ(RunTool({"find", "--data", dump, "--from", "-1", haystack}).exitCode, 1);
+}
+
+} // namespace
+} // namespace velmor::testing
