@@ -2,7 +2,7 @@
 // offset, then compare) over a 32 MiB file of each shape, with a 4 KiB data
 // dump packed into its middle and a map grid: the time of the fast scan on
 // one core and on two, and of the plain scan, which is measured over the
-// first --plain_mib MiB and scaled to the whole file (it runs for minutes
+// first --plain_kib KiB and scaled to the whole file (it runs for minutes
 // over all of it). Prints one table; checks that both found the same.
 #include <algorithm>
 #include <chrono>
@@ -65,7 +65,7 @@ std::size_t Option(int argc, char** argv, const char* name, std::size_t fallback
 int main(int argc, char** argv) {
     using velmor::bench::DataShape;
     const std::size_t size = Option(argc, argv, "size_mib", 32) << 20;
-    const std::size_t plainSize = std::min(size, Option(argc, argv, "plain_mib", 1) << 20);
+    const std::size_t plainSize = std::min(size, Option(argc, argv, "plain_kib", 1024) << 10);
     const std::size_t dumpSize = Option(argc, argv, "dump_kib", 4) << 10;
 
     // The dump: a block of program data (text-like bytes, short runs).
@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
     const velmor::TFindPattern pattern(FindKind::Data, dump, static_cast<std::int32_t>(dump.size()));
 
     std::printf(
-        "find: %zu MiB file, %zu-byte data dump (packed %zu bytes); plain scan timed over %zu MiB and "
+        "find: %zu MiB file, %zu-byte data dump (packed %zu bytes); plain scan timed over %zu KiB and "
         "scaled\n\n",
-        size >> 20, dump.size(), packed.size(), plainSize >> 20);
+        size >> 20, dump.size(), packed.size(), plainSize >> 10);
     std::printf("%-10s %12s %12s %14s %10s %8s\n", "shape", "fast 1 core", "fast 2 cores", "plain (scaled)",
                 "ratio", "found");
     bool agreed = true;

@@ -115,15 +115,15 @@ TEST_F(Tool, UsageMistakesPrintTheUsageAndExitWith2) {
 
 TEST_F(Tool, MistakesInTheCommandWordAreNamed) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
-        {{}, "a command is required: compress, decompress, extract, check, build or help."},
+        {{}, "a command is required: compress, decompress, extract, check, build, find or help."},
         {{"frobnicate"},
-         "unknown command 'frobnicate' (the commands are compress, decompress, extract, check, build and "
+         "unknown command 'frobnicate' (the commands are compress, decompress, extract, check, build, find and "
          "help)"},
         {{"frobnicate", "compress", blockFile, outFile},
-         "unknown command 'frobnicate' (the commands are compress, decompress, extract, check, build and "
+         "unknown command 'frobnicate' (the commands are compress, decompress, extract, check, build, find and "
          "help)"},
         {{"help", "frobnicate"},
-         "unknown command 'frobnicate' (the commands are compress, decompress, extract, check, build and "
+         "unknown command 'frobnicate' (the commands are compress, decompress, extract, check, build, find and "
          "help)"},
         {{"--bogus"}, "unknown option '--bogus'"},
     };
