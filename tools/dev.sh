@@ -43,7 +43,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
     zlib1g-dev libz-mingw-w64-dev python3
     libtiff-dev help2man
-    libtomlplusplus-dev
+    libtomlplusplus-dev libicu-dev
     attr acl
     clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <map>
 #include <utility>
 
 // toml++ 3.3's generated character tables reach TOML_UNREACHABLE for most
@@ -18,6 +18,7 @@
 #pragma pop_macro("TOML_UNREACHABLE")
 #include <toml++/toml.h>
 
+#include "project/NameFold.h"
 #include "velmor/MapGrid.h"
 #include "velmor/NumberText.h"
 
@@ -36,10 +37,6 @@ std::string Quoted(std::string_view text) {
 
 SourcePlace PlaceOf(const toml::source_region& region) {
     return {static_cast<std::uint32_t>(region.begin.line), static_cast<std::uint32_t>(region.begin.column)};
-}
-
-std::string PlaceText(const std::string& projectName, SourcePlace place) {
-    return projectName + ":" + std::to_string(place.line) + ":" + std::to_string(place.column);
 }
 
 std::string TypeName(const toml::node& node) {
@@ -85,13 +82,25 @@ std::string NameFault(std::string_view name) {
     if (name.front() == ' ' || name.back() == ' ' || name.back() == '.') {
         return "a name may not start or end with a space, nor end with a dot";
     }
-    // Windows keeps these names for devices, whatever follows the first dot.
-    static constexpr std::array<std::string_view, 4> kDevices = {"con", "prn", "aux", "nul"};
+    // Windows keeps these names for devices, whatever follows the first dot;
+    // COM and LPT take a digit or a superscript 1, 2 or 3.
+    static constexpr std::array<std::string_view, 6> kDevices = {"con", "prn",    "aux",
+                                                                 "nul", "conin$", "conout$"};
     const std::string base = LowerAscii(name.substr(0, name.find('.')));
-    const bool numbered = base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) &&
-                          base[3] >= '0' && base[3] <= '9';
+    const bool port = base.starts_with("com") || base.starts_with("lpt");
+    const std::string_view number = port ? std::string_view(base).substr(3) : std::string_view();
+    const bool numbered = (number.size() == 1 && number[0] >= '0' && number[0] <= '9') ||
+                          number == "\u00B9" || number == "\u00B2" || number == "\u00B3";
     if (numbered || std::find(kDevices.begin(), kDevices.end(), base) != kDevices.end()) {
         return "Windows keeps the name " + Quoted(base) + " for a device";
+    }
+    // "TITLE~1": Windows gives long names such short names too, so this one
+    // may already name another block's file.
+    const std::size_t tilde = base.rfind('~');
+    if (tilde != std::string::npos && tilde + 1 < base.size() &&
+        std::all_of(base.begin() + static_cast<std::ptrdiff_t>(tilde) + 1, base.end(),
+                    [](char c) { return c >= '0' && c <= '9'; })) {
+        return "Windows may give another file the short name " + Quoted(name.substr(0, name.find('.')));
     }
     return {};
 }
@@ -120,6 +129,29 @@ std::string PathFault(std::string_view path, bool climb) {
     return {};
 }
 
+// The components of a relative path, with "." and empty ones dropped and
+// ".." taken back; empty when it leads out of its folder.
+std::vector<std::u32string> FoldedComponents(std::string_view path) {
+    std::vector<std::u32string> components;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        const std::string_view part = path.substr(start, slash - start);
+        if (part == "..") {
+            if (components.empty()) return {};
+            components.pop_back();
+        } else if (!part.empty() && part != ".") {
+            components.push_back(FoldedName(part));
+        }
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return components;
+}
+
+// Ends the key or the block at hand after its problem was noted.
+struct Skip {};
+
 class Loader {
 public:
     Loader(std::string_view text, const std::string& projectName) : text_(text) {
@@ -131,31 +163,87 @@ public:
         try {
             root = toml::parse(text_, table_.projectName);
         } catch (const toml::parse_error& e) {
-            throw EProjectError(PlaceText(table_.projectName, PlaceOf(e.source())) +
-                                ": not a valid TOML file: " + std::string(e.description()));
+            throw EProjectTableError({PlaceText(table_.projectName, PlaceOf(e.source())) +
+                                      ": not a valid TOML file: " + std::string(e.description())});
         }
 
         bool haveFile = false;
+        bool haveFolder = true;
         for (auto&& [key, node] : root) {
-            if (key == "file") {
-                table_.file = PathString(node, "file", true);
-                haveFile = true;
-            } else if (key == "folder") {
-                table_.folder = PathString(node, "folder", false);
-            } else if (key == "block") {
-                Blocks(node);
-            } else {
-                Fail(PlaceOf(key.source()), "unknown key " + Quoted(key.str()) +
-                                                " (a project has file, folder and [[block]] tables)");
+            try {
+                if (key == "file") {
+                    haveFile = false;
+                    table_.file = PathString(node, "file", true);
+                    table_.filePlace = PlaceOf(node.source());
+                    haveFile = true;
+                } else if (key == "folder") {
+                    haveFolder = false;
+                    table_.folder = PathString(node, "folder", false);
+                    haveFolder = true;
+                } else if (key == "block") {
+                    Blocks(node);
+                } else {
+                    Fail(PlaceOf(key.source()), "unknown key " + Quoted(key.str()) +
+                                                    " (a project has file, folder and [[block]] tables)");
+                }
+            } catch (const Skip&) {
             }
         }
-        if (!haveFile) Fail({1, 1}, "the key \"file\" is missing: it names the file that holds the blocks");
+        if (!haveFile && root.get("file") == nullptr) {
+            Note({1, 1}, "the key \"file\" is missing: it names the file that holds the blocks");
+        }
+        if (haveFile && haveFolder) RefuseBlockFilesOnProjectFiles();
+        if (!problems_.empty()) {
+            std::stable_sort(problems_.begin(), problems_.end(), [](const Problem& a, const Problem& b) {
+                return a.place.line != b.place.line ? a.place.line < b.place.line
+                                                    : a.place.column < b.place.column;
+            });
+            std::vector<std::string> messages;
+            for (Problem& problem : problems_)
+                messages.push_back(std::move(problem.message));
+            throw EProjectTableError(std::move(messages));
+        }
         return std::move(table_);
     }
 
 private:
+    struct Problem {
+        SourcePlace place;
+        std::string message;
+    };
+
+    void Note(SourcePlace place, const std::string& message) const {
+        problems_.push_back({place, PlaceText(table_.projectName, place) + ": " + message});
+    }
+
     [[noreturn]] void Fail(SourcePlace place, const std::string& message) const {
-        throw EProjectError(PlaceText(table_.projectName, place) + ": " + message);
+        Note(place, message);
+        throw Skip{};
+    }
+
+    // A block's file that is the project's file (extract would write over
+    // it) or the project file itself.
+    void RefuseBlockFilesOnProjectFiles() const {
+        const std::vector<std::u32string> file = FoldedComponents(table_.file);
+        const std::string_view projectName = table_.projectName;
+        const std::size_t slash = projectName.find_last_of("/\\");
+        const std::vector<std::u32string> self = {
+            FoldedName(slash == std::string_view::npos ? projectName : projectName.substr(slash + 1))};
+        const std::vector<std::u32string> folder = FoldedComponents(table_.folder);
+        for (const BlockEntry& block : table_.blocks) {
+            std::vector<std::u32string> path = folder;
+            path.push_back(FoldedName(BlockFileName(block)));
+            const std::string shown = BlockFilePath(table_, block);
+            if (path == file) {
+                Note(block.place, "block " + Quoted(block.name) + ": its block file " + Quoted(shown) +
+                                      " is the project's file " + Quoted(table_.file) + " (line " +
+                                      std::to_string(table_.filePlace.line) +
+                                      "), which extract would write over: rename the block or set folder");
+            } else if (path == self) {
+                Note(block.place, "block " + Quoted(block.name) + ": its block file " + Quoted(shown) +
+                                      " is this project file: rename the block or set folder");
+            }
+        }
     }
 
     std::string PathString(const toml::node& node, std::string_view key, bool climb) const {
@@ -176,8 +264,12 @@ private:
             Fail(PlaceOf(node.source()), "block must be a list of [[block]] tables");
         }
         table_.blocks.reserve(array->size());
-        for (const toml::node& element : *array)
-            Block(*element.as_table());
+        for (const toml::node& element : *array) {
+            try {
+                Block(*element.as_table());
+            } catch (const Skip&) {
+            }
+        }
     }
 
     // "block "title"", or "block 3" for a block whose name is not known.
@@ -257,15 +349,17 @@ private:
                                                  ": a block lies within the 16383 bytes from its offset"));
         }
 
-        const std::string folded = LowerAscii(block.name);
+        std::u32string folded = FoldedName(block.name);
         if (const auto taken = names_.find(folded); taken != names_.end()) {
             const BlockEntry& other = table_.blocks[taken->second];
+            const char* why = other.name == block.name ? ""
+                              : LowerAscii(other.name) == LowerAscii(block.name)
+                                  ? " (names that differ only in letter case name the same file)"
+                                  : " (names that differ only in letter case or in how a letter is spelt "
+                                    "name the same file on Windows and macOS)";
             FailIn(block, PlaceOf(source.get("name")->source()),
                    "the name is taken by block " + Quoted(other.name) + " at line " +
-                       std::to_string(other.place.line) +
-                       (other.name == block.name
-                            ? ""
-                            : " (names that differ only in letter case name the same file)"));
+                       std::to_string(other.place.line) + why);
         }
         names_.emplace(folded, table_.blocks.size());
         table_.blocks.push_back(std::move(block));
@@ -305,10 +399,24 @@ private:
 
     std::string_view text_;
     ProjectTable table_;
-    std::unordered_map<std::string, std::size_t> names_;
+    std::map<std::u32string, std::size_t> names_;
+    mutable std::vector<Problem> problems_;
 };
 
 } // namespace
+
+EProjectTableError::EProjectTableError(std::vector<std::string> problems)
+    : EProjectError([&] {
+          std::string message;
+          for (const std::string& problem : problems)
+              message += (message.empty() ? "" : "\n") + problem;
+          return message;
+      }()),
+      problems_(std::move(problems)) {}
+
+std::string PlaceText(const std::string& projectName, SourcePlace place) {
+    return projectName + ":" + std::to_string(place.line) + ":" + std::to_string(place.column);
+}
 
 ProjectTable LoadProject(std::string_view text, const std::string& projectName) {
     return Loader(text, projectName).Load();

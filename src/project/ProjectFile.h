@@ -31,6 +31,18 @@ public:
     using Exception::Exception;
 };
 
+// A project file refused for one or more problems, each a message as
+// EProjectError gives it, in the order of their places; Message() is them
+// all, a line each.
+class EProjectTableError : public EProjectError {
+public:
+    explicit EProjectTableError(std::vector<std::string> problems);
+    const std::vector<std::string>& Problems() const noexcept { return problems_; }
+
+private:
+    std::vector<std::string> problems_;
+};
+
 enum class BlockKind { Data, Map };
 
 // Where something stands in the project file; 0 when unknown.
@@ -63,17 +75,24 @@ struct BlockEntry {
 struct ProjectTable {
     std::string projectName; // the project file as messages name it
     std::string file;        // relative to the project file's folder, "/" between folders
+    SourcePlace filePlace;   // where the table names it
     std::string folder{kDefaultFolder};
     std::vector<BlockEntry> blocks;
 };
 
 // Reads a project file's text. projectName is how messages name the file.
-// Throws EProjectError for text that is not TOML, a missing or misspelt key,
-// a value of the wrong type or out of range, a name that is not a plain file
-// name, two blocks of the same name (letter case aside, as Windows and macOS
-// compare file names), a file or folder that is not a relative path inside
-// the project's folder (a folder may not climb out with "..").
+// Throws EProjectTableError, with every problem it finds, for text that is
+// not TOML, a missing or misspelt key, a value of the wrong type or out of
+// range, a name that is not a plain file name (a Windows device, an 8.3 short
+// form), two blocks of the same name (letter case and the spelling of
+// accented letters aside, as Windows and macOS compare file names), a file or
+// folder that is not a relative path inside the project's folder (a folder
+// may not climb out with ".."), and a block whose file would be the
+// project's file or the project file itself.
 ProjectTable LoadProject(std::string_view text, const std::string& projectName);
+
+// "game.toml:7:1", the start of a message about a place in the table.
+std::string PlaceText(const std::string& projectName, SourcePlace place);
 
 // "game.toml:7:1: block "title"", the start of a message about block.
 std::string BlockPlace(const ProjectTable& table, const BlockEntry& block);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "project/ProjectFile.h"
 
@@ -183,6 +184,115 @@ INSTANTIATE_TEST_SUITE_P(
                 "differ "
                 "only in letter case name the same file)"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// Two blocks whose names are one file on some system, or a name that is no
+// file of its own there: the second name (or the only one) is refused.
+struct Collision {
+    const char* name;
+    std::string first; // empty: only second
+    std::string second;
+    std::string why;
+};
+
+void PrintTo(const Collision& c, std::ostream* os) { *os << c.name; }
+
+class NameCollision : public ::testing::TestWithParam<Collision> {};
+
+TEST_P(NameCollision, IsRefusedAtTheSecondName) {
+    const Collision& c = GetParam();
+    std::string text = kFile;
+    if (!c.first.empty()) text += "[[block]]\nname = \"" + c.first + "\"\noffset = 0\nsize = 1\n";
+    text += "[[block]]\nname = \"" + c.second + "\"\noffset = 9\nsize = 1\n";
+    try {
+        Load(text);
+        FAIL() << "loaded";
+    } catch (const EProjectError& e) {
+        EXPECT_NE(e.Message().find(c.why), std::string::npos) << e.Message();
+    }
+}
+
+const std::string kTakenAtLine2 = "the name is taken by block ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameCollision,
+    ::testing::Values(
+        Collision{
+            "UmlautCase", "\u00C4", "\u00E4",
+            kTakenAtLine2 +
+                "\"\u00C4\" at line 2 (names that differ only in letter case or in how a letter is spelt"},
+        Collision{"ComposedAndDecomposed", "caf\u00E9", "cafe\u0301", kTakenAtLine2},
+        Collision{"DecomposedCapital", "CAF\u00C9", "cafe\u0301", kTakenAtLine2},
+        Collision{"SharpS", "STRASSE", "stra\u00DFe", kTakenAtLine2},
+        Collision{"Greek", "\u03A3\u039F\u03A6\u0399\u0391", "\u03C3\u03BF\u03C6\u03B9\u03B1", kTakenAtLine2},
+        Collision{"CombiningOrder", "a\u0301\u0323", "a\u0323\u0301", kTakenAtLine2},
+        Collision{"ShortForm", "", "TITLE~1", "Windows may give another file the short name \"TITLE~1\""},
+        Collision{"ShortFormWithExtension", "", "level~12.old", "short name \"level~12\""},
+        Collision{"ConsoleIn", "", "CONIN$", "Windows keeps the name \"conin$\" for a device"},
+        Collision{"ConsoleOut", "", "conout$.txt", "Windows keeps the name \"conout$\" for a device"},
+        Collision{"SuperscriptPort", "", "COM\u00B9", "Windows keeps the name \"com\u00B9\" for a device"},
+        Collision{"SuperscriptPrinter", "", "lpt\u00B3.bin",
+                  "Windows keeps the name \"lpt\u00B3\" for a device"}),
+    [](const ::testing::TestParamInfo<Collision>& info) { return std::string(info.param.name); });
+
+TEST(ProjectFile, DifferentNamesStayApart) {
+    const ProjectTable table = Load(kFile + "[[block]]\nname = \"\u00E4\"\noffset = 0\nsize = 1\n"
+                                            "[[block]]\nname = \"a\"\noffset = 9\nsize = 1\n"
+                                            "[[block]]\nname = \"TITLE~A\"\noffset = 19\nsize = 1\n"
+                                            "[[block]]\nname = \"COM10\"\noffset = 29\nsize = 1\n");
+    EXPECT_EQ(table.blocks.size(), 4U);
+}
+
+// A block whose file would be the project's file or the project file itself.
+TEST(ProjectFile, ABlockFileThatIsTheProjectsFileOrTableIsRefused) {
+    struct Case {
+        const char* name;
+        std::string projectName;
+        std::string text;
+        std::string message;
+    };
+    const std::string block = "[[block]]\nname = \"rom\"\noffset = 0\nsize = 1\n";
+    const std::vector<Case> cases = {
+        {"file in the project's folder", "game.toml", "file = \"rom.bin\"\nfolder = \".\"\n" + block,
+         "game.toml:3:1: block \"rom\": its block file \"rom.bin\" is the project's file \"rom.bin\" (line "
+         "1), "
+         "which extract would write over: rename the block or set folder"},
+        {"file in the block folder", "game.toml", "file = \"blocks/rom.bin\"\n" + block,
+         "game.toml:2:1: block \"rom\": its block file \"blocks/rom.bin\" is the project's file"},
+        {"spelt otherwise", "game.toml", "file = \"./Blocks//x/../ROM.BIN\"\n" + block,
+         "block \"rom\": its block file \"blocks/rom.bin\" is the project's file \"./Blocks//x/../ROM.BIN\""},
+        {"the table", "work/rom.bin", "file = \"GAME.DAT\"\nfolder = \"./\"\n" + block,
+         "work/rom.bin:3:1: block \"rom\": its block file \"rom.bin\" is this project file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            LoadProject(c.text, c.projectName);
+            ADD_FAILURE() << "loaded";
+        } catch (const EProjectError& e) {
+            EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
+        }
+    }
+}
+
+TEST(ProjectFile, EveryProblemOfATableComesInOneRunInTheOrderOfTheirPlaces) {
+    try {
+        Load("folder = \"../x\"\n"
+             "[[block]]\nname = \"a\"\noffset = 0\nsise = 1\n"
+             "[[block]]\nname = \"b\"\noffset = 0\nsize = 1\n"
+             "[[block]]\nname = \"c\"\noffset = -1\nsize = 1\n");
+        FAIL() << "loaded";
+    } catch (const EProjectTableError& e) {
+        EXPECT_EQ(
+            e.Problems(),
+            (std::vector<std::string>{
+                "game.toml:1:1: the key \"file\" is missing: it names the file that holds the blocks",
+                "game.toml:1:10: folder \"../x\": it leads out of the project file's folder",
+                "game.toml:5:1: block \"a\": unknown key \"sise\" (a block has name, kind, offset, size and "
+                "room)",
+                "game.toml:12:10: block \"c\": offset -1 is out of range (allowed: 0 to 2147483647)"}));
+        EXPECT_EQ(e.Message().find('\n'), e.Problems()[0].size());
+    }
+}
 
 } // namespace
 } // namespace velmor::project
