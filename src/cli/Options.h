@@ -41,7 +41,8 @@ struct Options {
 
     // The project commands (extract, check, build); output, force (extract),
     // best and dryRun (build) serve them too.
-    std::string project; // the project file
+    std::string project;             // the project file
+    std::vector<std::string> blocks; // extract --force: only these blocks' files are replaced
     std::optional<std::string>
         patch;            // build: write a patch (.bps or .ips) from the project's file to the build
     bool inPlace = false; // build: replace the project's file

@@ -42,9 +42,13 @@ std::string PatchKind(const std::string& fileName) {
 ProjectArguments::ProjectArguments(CLI::App& app, Options& options) : options_(options) {
     extract_ = app.add_subcommand(
         "extract", "Unpack every block of PROJECT into its block file; a block file that was edited is kept");
-    extract_->add_flag("--force", options.force, "Replace block files that differ from what the file holds");
+    force_ =
+        extract_->add_flag("--force", options.force,
+                           "Replace block files that differ from what the file holds (only the NAMEs given)");
     AddFormatOption(*extract_, format_, kProjectFormatHelp);
     AddProject(*extract_, options.project);
+    names_ =
+        extract_->add_option("NAME", options.blocks, "With --force: the blocks whose files are replaced");
 
     check_ = app.add_subcommand(
         "check",
@@ -80,6 +84,9 @@ void ProjectArguments::Finish() {
     options_.format = format_ == "json" ? ReportFormat::Json : ReportFormat::Text;
     if (extract_->parsed()) {
         options_.command = Command::Extract;
+        if (!options_.blocks.empty() && !options_.force)
+            throw EUsageError(
+                "block names after PROJECT go with --force: the blocks whose files it replaces");
     } else if (check_->parsed()) {
         options_.command = Command::Check;
     } else {

@@ -33,6 +33,8 @@ private:
     CLI::App* extract_ = nullptr;
     CLI::App* check_ = nullptr;
     CLI::App* build_ = nullptr;
+    CLI::Option* force_ = nullptr;
+    CLI::Option* names_ = nullptr;
     CLI::Option* output_ = nullptr;
     CLI::Option* patch_ = nullptr;
     CLI::Option* inPlace_ = nullptr;

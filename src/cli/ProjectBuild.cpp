@@ -1,12 +1,11 @@
 // check PROJECT and build PROJECT: the build plan reported, and written as a
 // new file, in place or as a patch, whole or nothing.
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "cli/FailureText.h"
 #include "cli/ProjectArguments.h"
 #include "cli/ProjectCommands.h"
 #include "cli/ProjectFiles.h"
@@ -17,6 +16,7 @@
 #include "project/BpsPatch.h"
 #include "project/BuildPlan.h"
 #include "project/IpsPatch.h"
+#include "project/PatchError.h"
 
 namespace velmor::cli {
 
@@ -27,15 +27,28 @@ using project::ProjectTable;
 
 namespace {
 
-namespace fs = std::filesystem;
+// A write that failed and left every file as it was, said so.
+[[noreturn]] void NothingChanged(const std::exception& e) {
+    std::string failure = FailureText(e);
+    if (!failure.empty() && failure.back() == '.') failure.pop_back();
+    throw project::EProjectError(failure + "; nothing was changed");
+}
 
-// Refuses an output that is the project's file itself.
-void RefuseProjectFile(const Project& project, const std::string& path, const char* option) {
-    std::error_code error;
-    if (fs::equivalent(frame::PathFromUtf8(path), frame::PathFromUtf8(project.filePath), error)) {
-        throw project::EProjectError(std::string(option) + " " + path + " is the project's file " +
-                                     project.table.file + ": use --in-place to replace it");
+// The edited blocks that reach past the 16 MiB that an IPS patch's offsets
+// can name, as "; block "far" (game.toml:9:1) ends at $1000101".
+std::string BlocksPastIps(const Project& project, const BuildPlan& plan) {
+    constexpr std::int64_t kIpsReach = 0xFFFFFF;
+    std::string text;
+    for (std::size_t i = 0; i < plan.blocks.size(); ++i) {
+        const project::BlockEntry& block = project.table.blocks[i];
+        if (plan.blocks[i].state != BlockState::Edited) continue;
+        const std::int64_t end = std::int64_t{block.offset} + plan.blocks[i].newPackedSize;
+        if (end > kIpsReach) {
+            text += "; " + project::BlockPlace(project.table, block) +
+                    " reaches past 16 MiB, which an IPS patch cannot (a .bps patch can)";
+        }
     }
+    return text;
 }
 
 Planned Plan(const Project& project, const ByteArray& file, const project::PlanOptions& options) {
@@ -46,11 +59,9 @@ Planned Plan(const Project& project, const ByteArray& file, const project::PlanO
     return planned;
 }
 
-} // namespace
-
-bool RunCheck(const Options& options) {
+bool Check(const Options& options) {
     const Project project = LoadProjectFile(options.project);
-    const ByteArray file = ReadWholeFile(project.filePath);
+    const ByteArray file = ReadProjectsFile(project);
     const Planned planned = Plan(project, file, {.best = false, .compareRepacking = true});
     const BuildPlan& plan = planned.plan;
 
@@ -67,22 +78,28 @@ bool RunCheck(const Options& options) {
     return plan.problems == 0;
 }
 
-void RunBuild(const Options& options) {
+void Build(const Options& options) {
     const Project project = LoadProjectFile(options.project);
     const ProjectTable& table = project.table;
-    if (options.output) RefuseProjectFile(project, *options.output, "--output");
-    if (options.patch) RefuseProjectFile(project, *options.patch, "--patch");
+    if (options.output) RefuseProjectsFiles(project, *options.output, "--output");
+    if (options.patch) RefuseProjectsFiles(project, *options.patch, "--patch");
 
     // In place, the file is read through the stream that replaces it, so
     // that no other program changes it in between.
     std::optional<frame::TFileStream> inPlace;
     ByteArray file;
     if (options.inPlace && !options.dryRun) {
-        inPlace.emplace(project.filePath, frame::FileMode::Rewrite);
+        try {
+            OpenProjectsFile(project, [&] { inPlace.emplace(project.filePath, frame::FileMode::Rewrite); });
+        } catch (const project::EProjectError&) {
+            throw;
+        } catch (const std::exception& e) {
+            NothingChanged(e);
+        }
         file.resize(static_cast<std::size_t>(inPlace->Size()));
         inPlace->ReadBuffer(file.data(), file.size());
     } else {
-        file = ReadWholeFile(project.filePath);
+        file = ReadProjectsFile(project);
     }
 
     Planned planned = Plan(project, file, {.best = options.best, .compareRepacking = false});
@@ -112,38 +129,56 @@ void RunBuild(const Options& options) {
                                      (options.dryRun ? "dry run, nothing written" : "nothing written"));
     }
 
+    // The patch is made in a dry run too: what its format cannot hold fails
+    // the build.
+    std::optional<ByteArray> patch;
+    if (options.patch) {
+        ByteArray target = file;
+        project::ApplyPlan(table, plan, target);
+        try {
+            patch = PatchKind(*options.patch) == ".ips" ? project::WriteIpsPatch(file, target)
+                                                        : project::WriteBpsPatch(file, target);
+        } catch (const project::EPatchError& e) {
+            throw project::EProjectError(
+                e.Message() + BlocksPastIps(project, plan) +
+                (options.dryRun ? "; dry run, nothing written" : "; nothing written"));
+        }
+    }
+
     std::string summary;
     const std::string changed = BytesText(plan.changedBytes) + " changed";
+    const std::string nothing = plan.changedBytes == 0 && options.patch ? ": the patch changes nothing" : "";
     if (options.dryRun) {
         summary = options.inPlace ? "Would change " + BytesText(plan.changedBytes) + " of " + table.file +
                                         ": " + Tally(plan)
-                                  : "Would write " + written + ": " + Tally(plan) + "; " + changed;
+                                  : "Would write " + written + ": " + Tally(plan) + "; " + changed + nothing;
         summary += "; dry run, nothing written\n";
     } else {
         planned.measured.clear(); // only the plan and the file from here on
-        if (options.patch) {
-            ByteArray target = file;
-            project::ApplyPlan(table, plan, target);
-            const ByteArray patch = PatchKind(*options.patch) == ".ips"
-                                        ? project::WriteIpsPatch(file, target)
-                                        : project::WriteBpsPatch(file, target);
-            WriteWholeFile(*options.patch, patch);
-            summary = "Wrote " + written + " (" + BytesText(static_cast<std::int64_t>(patch.size())) +
-                      "), from " + table.file + " to the build: " + Tally(plan) + "; " + changed + "\n";
-        } else if (options.output) {
-            project::ApplyPlan(table, plan, file);
-            WriteWholeFile(*options.output, file);
-            summary = "Wrote " + written + ": " + Tally(plan) + "; " + changed + " from " + table.file + "\n";
-        } else {
-            for (std::size_t i = 0; i < table.blocks.size(); ++i) {
-                const PlannedBlock& block = plan.blocks[i];
-                if (block.state != BlockState::Edited) continue;
-                inPlace->SetPosition(table.blocks[i].offset);
-                inPlace->WriteBuffer(block.packed.data(), block.packed.size());
+        try {
+            if (options.patch) {
+                WriteWholeFile(*options.patch, *patch);
+                summary = "Wrote " + written + " (" + BytesText(static_cast<std::int64_t>(patch->size())) +
+                          "), from " + table.file + " to the build: " + Tally(plan) + "; " + changed +
+                          nothing + "\n";
+            } else if (options.output) {
+                project::ApplyPlan(table, plan, file);
+                WriteWholeFile(*options.output, file);
+                summary =
+                    "Wrote " + written + ": " + Tally(plan) + "; " + changed + " from " + table.file + "\n";
+            } else {
+                for (std::size_t i = 0; i < table.blocks.size(); ++i) {
+                    const PlannedBlock& block = plan.blocks[i];
+                    if (block.state != BlockState::Edited) continue;
+                    inPlace->SetPosition(table.blocks[i].offset);
+                    inPlace->WriteBuffer(block.packed.data(), block.packed.size());
+                }
+                inPlace->Commit();
+                summary = "Changed " + BytesText(plan.changedBytes) + " of " + table.file + ": " +
+                          Tally(plan) + "\n";
             }
-            inPlace->Commit();
-            summary =
-                "Changed " + BytesText(plan.changedBytes) + " of " + table.file + ": " + Tally(plan) + "\n";
+        } catch (const std::exception& e) {
+            NothingChanged(e);
         }
     }
     if (json) {
@@ -151,6 +186,18 @@ void RunBuild(const Options& options) {
     } else {
         WriteText(stdout, summary);
     }
+}
+
+} // namespace
+
+bool RunCheck(const Options& options) {
+    bool ok = false;
+    RunReported("check", options, [&] { ok = Check(options); });
+    return ok;
+}
+
+void RunBuild(const Options& options) {
+    RunReported("build", options, [&] { Build(options); });
 }
 
 } // namespace velmor::cli

@@ -1,4 +1,5 @@
 // extract PROJECT: every block unpacked into its block file, whole or nothing.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -7,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "cli/FailureText.h"
 #include "cli/ProjectCommands.h"
 #include "cli/ProjectFiles.h"
+#include "cli/ProjectPaths.h"
 #include "cli/ProjectReport.h"
 #include "cli/StdStreams.h"
 #include "frame/ErrorText.h"
@@ -28,10 +31,11 @@ namespace fs = std::filesystem;
 
 // Writes the block files of an extract: all of them, or, when one write
 // fails, none: the files written before are removed again, or get their old
-// bytes back.
+// bytes back, and the folders it made are removed.
 class BlockFileWrites {
 public:
-    explicit BlockFileWrites(fs::path folder) : folder_(std::move(folder)) {}
+    BlockFileWrites(fs::path projectFolder, const std::string& folder)
+        : projectFolder_(std::move(projectFolder)), folder_(folder) {}
     BlockFileWrites(const BlockFileWrites&) = delete;
     BlockFileWrites& operator=(const BlockFileWrites&) = delete;
 
@@ -49,62 +53,120 @@ public:
             }
         }
         std::error_code ignored;
-        if (madeFolder_) fs::remove(folder_, ignored); // only when it is empty again
+        for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it)
+            fs::remove(*it, ignored); // only when it is empty again
     }
 
     void Write(const std::string& path, const ByteArray& bytes, std::optional<ByteArray> old) {
-        if (!folderReady_) {
-            std::error_code error;
-            madeFolder_ = fs::create_directories(folder_, error);
-            if (error) {
-                throw EFCreateError("Cannot create folder \"" +
-                                    frame::FullPath(frame::Utf8FromPath(folder_)) + "\". " + error.message());
-            }
-            folderReady_ = true;
-        }
+        if (!folderReady_) MakeFolders();
         WriteWholeFile(path, bytes);
         written_.push_back({path, std::move(old)});
     }
 
+    std::size_t WrittenCount() const { return written_.size(); }
+
     void Done() { done_ = true; }
 
 private:
+    // The block folder and each folder on the way to it that is missing.
+    void MakeFolders() {
+        fs::path path = projectFolder_;
+        std::size_t start = 0;
+        while (start <= folder_.size()) {
+            const std::size_t slash = std::min(folder_.find('/', start), folder_.size());
+            const std::string part = folder_.substr(start, slash - start);
+            start = slash + 1;
+            if (part.empty() || part == ".") continue;
+            path /= frame::PathFromUtf8(part);
+            if (KindOf(path) != PathKind::Missing) continue;
+            std::error_code error;
+            fs::create_directory(path, error);
+            if (error) {
+                throw EFCreateError("Cannot create folder \"" + frame::FullPath(frame::Utf8FromPath(path)) +
+                                    "\". " + error.message());
+            }
+            madeFolders_.push_back(path);
+        }
+        folderReady_ = true;
+    }
+
     struct Written {
         std::string path;
         std::optional<ByteArray> old; // the bytes it had; absent when it was new
     };
-    fs::path folder_;
+    fs::path projectFolder_;
+    std::string folder_;
     bool folderReady_ = false;
-    bool madeFolder_ = false;
     bool done_ = false;
+    std::vector<fs::path> madeFolders_;
     std::vector<Written> written_;
 };
 
-} // namespace
+// Which blocks' files a differing file may replace: every block with --force,
+// or the blocks named after it.
+std::vector<bool> Forced(const Options& options, const ProjectTable& table) {
+    std::vector<bool> forced(table.blocks.size(), options.force && options.blocks.empty());
+    for (const std::string& name : options.blocks) {
+        const auto it = std::find_if(table.blocks.begin(), table.blocks.end(),
+                                     [&](const project::BlockEntry& b) { return b.name == name; });
+        if (it == table.blocks.end()) {
+            throw project::EProjectError("--force " + name + ": " + table.projectName + " has no block \"" +
+                                         name + "\"");
+        }
+        forced[static_cast<std::size_t>(it - table.blocks.begin())] = true;
+    }
+    return forced;
+}
 
-void RunExtract(const Options& options) {
+void Extract(const Options& options) {
     const Project project = LoadProjectFile(options.project);
     const ProjectTable& table = project.table;
-    const ByteArray file = ReadWholeFile(project.filePath);
-    const std::vector<MeasuredBlock> measured = project::MeasureBlocks(table, file);
+    const std::vector<bool> forced = Forced(options, table);
+    const ByteArray file = ReadProjectsFile(project);
+    std::vector<MeasuredBlock> measured = project::MeasureBlocks(table, file);
     std::vector<std::optional<ByteArray>> blockFiles = ReadBlockFiles(project, measured);
-    const project::ExtractPlan plan = project::PlanExtract(measured, blockFiles, options.force);
+    const project::ExtractPlan plan = project::PlanExtract(measured, blockFiles, forced);
     const std::vector<ExtractState>& states = plan.states;
     const std::size_t problems = plan.problems;
 
+    // Why writing failed, with how many files were taken back; empty when
+    // every file was written.
+    std::string failure;
     if (problems == 0) {
-        BlockFileWrites writes(project.BlockFolder());
-        for (std::size_t i = 0; i < table.blocks.size(); ++i) {
-            if (project::WritesFile(states[i])) {
-                writes.Write(project.BlockPath(table.blocks[i]), measured[i].bytes, std::move(blockFiles[i]));
+        BlockFileWrites writes(project.folder, table.folder);
+        try {
+            for (std::size_t i = 0; i < table.blocks.size(); ++i) {
+                if (project::WritesFile(states[i])) {
+                    writes.Write(project.BlockPath(table.blocks[i]), measured[i].bytes,
+                                 std::move(blockFiles[i]));
+                }
+            }
+            writes.Done();
+        } catch (const std::exception& e) {
+            failure = FailureText(e);
+            if (!failure.empty() && failure.back() == '.') failure.pop_back();
+            failure += "; no block file changed";
+            if (const std::size_t n = writes.WrittenCount(); n > 0) {
+                failure += ": the " + std::to_string(n) + (n == 1 ? " block file" : " block files") +
+                           " written before were taken back";
             }
         }
-        writes.Done();
     }
+    const bool wrote = problems == 0 && failure.empty();
 
+    // What became of each block: a file not written when the extract failed.
+    std::vector<std::string> stateNames(table.blocks.size());
     std::size_t counts[5] = {};
-    for (const ExtractState state : states)
-        ++counts[static_cast<int>(state)];
+    std::size_t notWritten = 0;
+    for (std::size_t i = 0; i < table.blocks.size(); ++i) {
+        if (!wrote && project::WritesFile(states[i])) {
+            stateNames[i] = "not_written";
+            ++notWritten;
+            continue;
+        }
+        stateNames[i] = project::ExtractStateName(states[i]);
+        ++counts[static_cast<int>(states[i])];
+    }
     const std::string folder = table.folder;
     if (options.format == ReportFormat::Json) {
         Json document;
@@ -115,7 +177,7 @@ void RunExtract(const Options& options) {
         Json blocks = Json::array();
         for (std::size_t i = 0; i < table.blocks.size(); ++i) {
             Json block = BlockJson(table.blocks[i], measured[i]);
-            block["state"] = project::ExtractStateName(states[i]);
+            block["state"] = stateNames[i];
             block["block_file"] = project::BlockFilePath(table, table.blocks[i]);
             if (!measured[i].problem.empty()) block["problem"] = measured[i].problem;
             blocks.push_back(std::move(block));
@@ -127,36 +189,46 @@ void RunExtract(const Options& options) {
                                          ExtractState::Replaced, ExtractState::Unreadable}) {
             summary[project::ExtractStateName(state)] = counts[static_cast<int>(state)];
         }
+        summary["not_written"] = notWritten;
+        if (!failure.empty()) summary["error"] = failure;
         document["summary"] = std::move(summary);
         PrintJson(document);
     } else {
         const BlockLines lines(table);
         std::string text;
         for (std::size_t i = 0; i < table.blocks.size(); ++i) {
-            std::string state = problems > 0 && states[i] != ExtractState::Unreadable
+            std::string state = !wrote && states[i] != ExtractState::Unreadable
                                     ? "not written"
                                     : project::ExtractStateName(states[i]);
             if (states[i] == ExtractState::Unreadable) state = "cannot be read";
             if (states[i] == ExtractState::Kept) {
                 state += ": " + project::BlockFilePath(table, table.blocks[i]) + " differs from " +
-                         table.file + " (edited?); --force replaces it";
+                         table.file + " (edited?); extract --force " + table.projectName + " " +
+                         table.blocks[i].name + " replaces it";
             }
             text += lines.Line(table.blocks[i], measured[i], state);
         }
-        if (problems == 0) {
-            text += "Extracted " + BlocksText(table.blocks.size()) + " into " + folder + ": " +
-                    std::to_string(counts[0] + counts[3]) + " written, " + std::to_string(counts[1]) +
-                    " unchanged, " + std::to_string(counts[2]) + " kept\n";
+        if (wrote) {
+            text += BlocksText(table.blocks.size()) + ": " + std::to_string(counts[0] + counts[3]) +
+                    " written, " + std::to_string(counts[1]) + " unchanged, " + std::to_string(counts[2]) +
+                    " kept, in " + folder + "\n";
         }
         WriteText(stdout, text);
     }
 
+    if (!failure.empty()) throw project::EProjectError(failure);
     if (problems > 0) {
         for (const MeasuredBlock& m : measured)
             if (!m.problem.empty()) PrintProblem(m.problem);
         throw project::EProjectError(BlocksText(problems) + " of " + table.projectName +
                                      " cannot be read; no block file written");
     }
+}
+
+} // namespace
+
+void RunExtract(const Options& options) {
+    RunReported("extract", options, [&] { Extract(options); });
 }
 
 } // namespace velmor::cli

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "cli/FailureText.h"
+#include "cli/ProjectPaths.h"
 #include "cli/StdStreams.h"
 #include "frame/FileStream.h"
 #include "frame/Utf8Path.h"
@@ -9,6 +11,77 @@
 namespace velmor::cli {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "\"";
+    quoted += text;
+    return quoted + "\"";
+}
+
+// Why the block's file cannot be used where the table puts it, or empty;
+// exists tells whether it is there. Each folder on the way from the
+// project's folder and the file itself are looked at as they are, a link not
+// followed.
+std::string BlockPathFault(const Project& project, const project::BlockEntry& block, bool& exists) {
+    exists = false;
+    fs::path path = project.folder;
+    std::string shown;
+    const std::string& folder = project.table.folder;
+    std::size_t start = 0;
+    while (start <= folder.size()) {
+        const std::size_t slash = std::min(folder.find('/', start), folder.size());
+        const std::string part = folder.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".") continue;
+        path /= frame::PathFromUtf8(part);
+        shown += (shown.empty() ? "" : "/") + part;
+        switch (KindOf(path)) {
+        case PathKind::Missing:
+            return {};
+        case PathKind::Folder:
+            continue;
+        case PathKind::Link:
+            return "its folder " + Quoted(shown) +
+                   " is a symbolic link: the project reaches its block files without following links";
+        case PathKind::Regular:
+        case PathKind::Other:
+            break;
+        }
+        return "its folder " + Quoted(shown) + " is not a folder";
+    }
+    path /= frame::PathFromUtf8(project::BlockFileName(block));
+    const std::string file = Quoted(project::BlockFilePath(project.table, block));
+    switch (KindOf(path)) {
+    case PathKind::Missing:
+        return {};
+    case PathKind::Link:
+        return "its block file " + file + " is a symbolic link, which the project does not follow";
+    case PathKind::Folder:
+        return "its block file " + file + " is a folder";
+    case PathKind::Other:
+        return "its block file " + file + " is not a regular file (a FIFO, a device or a socket)";
+    case PathKind::Regular:
+        break;
+    }
+    const std::optional<FileIdentity> identity = IdentityOf(path);
+    if (identity && identity == IdentityOf(frame::PathFromUtf8(project.filePath))) {
+        return "its block file " + file + " is the project's file " + Quoted(project.table.file);
+    }
+    if (identity && identity == IdentityOf(frame::PathFromUtf8(project.tablePath))) {
+        return "its block file " + file + " is the project file";
+    }
+    exists = true;
+    return {};
+}
+
+[[noreturn]] void RethrowAtFilePlace(const Project& project, const std::exception& e) {
+    throw project::EProjectError(project::PlaceText(project.tablePath, project.table.filePlace) + ": file " +
+                                 Quoted(project.table.file) + ": " + FailureText(e));
+}
+
+} // namespace
 
 fs::path Project::BlockFolder() const { return folder / frame::PathFromUtf8(table.folder); }
 
@@ -21,10 +94,27 @@ Project LoadProjectFile(const std::string& path) {
     Project project;
     project.table =
         project::LoadProject(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path);
+    project.tablePath = path;
     project.folder = frame::PathFromUtf8(path).parent_path();
     if (project.folder.empty()) project.folder = ".";
     project.filePath = frame::Utf8FromPath(project.folder / frame::PathFromUtf8(project.table.file));
     return project;
+}
+
+ByteArray ReadProjectsFile(const Project& project) {
+    try {
+        return ReadWholeFile(project.filePath);
+    } catch (const EFOpenError& e) {
+        RethrowAtFilePlace(project, e);
+    }
+}
+
+void OpenProjectsFile(const Project& project, const std::function<void()>& open) {
+    try {
+        open();
+    } catch (const EFOpenError& e) {
+        RethrowAtFilePlace(project, e);
+    }
 }
 
 void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
@@ -34,14 +124,39 @@ void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
 }
 
 std::vector<std::optional<ByteArray>> ReadBlockFiles(const Project& project,
-                                                     const std::vector<project::MeasuredBlock>& measured) {
+                                                     std::vector<project::MeasuredBlock>& measured) {
     std::vector<std::optional<ByteArray>> files(project.table.blocks.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!measured[i].problem.empty()) continue;
-        const std::string path = project.BlockPath(project.table.blocks[i]);
-        if (frame::FileExists(path)) files[i] = ReadWholeFile(path);
+        const project::BlockEntry& block = project.table.blocks[i];
+        bool exists = false;
+        if (const std::string fault = BlockPathFault(project, block, exists); !fault.empty()) {
+            measured[i].problem = project::BlockPlace(project.table, block) + ": " + fault;
+            continue;
+        }
+        if (exists) files[i] = ReadWholeFile(project.BlockPath(block));
     }
     return files;
+}
+
+void RefuseProjectsFiles(const Project& project, const std::string& path, const char* option) {
+    const std::optional<FileIdentity> output = IdentityOf(frame::PathFromUtf8(path));
+    if (!output) return;
+    const std::string start = std::string(option) + " " + path;
+    if (output == IdentityOf(frame::PathFromUtf8(project.filePath))) {
+        throw project::EProjectError(start + " is the project's file " + project.table.file +
+                                     ": use --in-place to replace it");
+    }
+    if (output == IdentityOf(frame::PathFromUtf8(project.tablePath))) {
+        throw project::EProjectError(start + " is the project file " + project.tablePath + " itself");
+    }
+    for (const project::BlockEntry& block : project.table.blocks) {
+        if (output == IdentityOf(frame::PathFromUtf8(project.BlockPath(block)))) {
+            throw project::EProjectError(start + " is the block file " +
+                                         project::BlockFilePath(project.table, block) + " of block " +
+                                         Quoted(block.name) + ", which holds an edit");
+        }
+    }
 }
 
 } // namespace velmor::cli

@@ -1,9 +1,11 @@
 // The files of a project for the project commands: the project file read and
 // loaded, the paths its names stand for, the block files read, and a file
-// written whole or not at all.
+// written whole or not at all. Block files and their folder are reached from
+// the project's folder without following a link, and must be regular files.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +20,7 @@ namespace velmor::cli {
 // A project file read and loaded, with the paths its names stand for.
 struct Project {
     project::ProjectTable table;
+    std::string tablePath;        // the project file
     std::filesystem::path folder; // the project file's folder
     std::string filePath;         // the file that holds the blocks
 
@@ -27,11 +30,23 @@ struct Project {
 
 Project LoadProjectFile(const std::string& path);
 
+// The project's file; a failure to open it names the table's place of file.
+ByteArray ReadProjectsFile(const Project& project);
+
+// Runs open (which opens the project's file); a failure to open it names
+// the table's place of file.
+void OpenProjectsFile(const Project& project, const std::function<void()>& open);
+
 void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Each block's file, absent when it does not exist; not read for a block
-// that cannot be measured.
+// that cannot be measured. A block whose path is a link, leads through one,
+// or is no regular file gets that as its problem.
 std::vector<std::optional<ByteArray>> ReadBlockFiles(const Project& project,
-                                                     const std::vector<project::MeasuredBlock>& measured);
+                                                     std::vector<project::MeasuredBlock>& measured);
+
+// Refuses an output (of option) that is the project's file, the project file
+// or a block file, whatever name it is given.
+void RefuseProjectsFiles(const Project& project, const std::string& path, const char* option);
 
 } // namespace velmor::cli

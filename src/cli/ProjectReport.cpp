@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/FailureText.h"
 #include "cli/StdStreams.h"
 #include "frame/ErrorText.h"
 #include "velmor/NumberText.h"
@@ -19,9 +20,11 @@ using project::ProjectTable;
 
 namespace {
 
-std::string Hex(std::int64_t value) {
+bool documentPrinted = false;
+
+std::string Hex(std::int64_t value, std::size_t digits) {
     std::string text = "$"; // appended: see Quoted in project/ProjectFile.cpp
-    text += IntToHex(value, 6);
+    text += IntToHex(value, static_cast<int>(digits));
     return text;
 }
 
@@ -118,8 +121,10 @@ std::string BlocksText(std::size_t count) {
 }
 
 BlockLines::BlockLines(const ProjectTable& table) {
-    for (const BlockEntry& block : table.blocks)
+    for (const BlockEntry& block : table.blocks) {
         width_ = std::max(width_, block.name.size());
+        digits_ = std::max(digits_, IntToHex(std::int64_t{block.offset} + project::kReadWindow, 1).size());
+    }
 }
 
 std::string BlockLines::Line(const BlockEntry& block, const MeasuredBlock& measured,
@@ -127,9 +132,9 @@ std::string BlockLines::Line(const BlockEntry& block, const MeasuredBlock& measu
     std::string line = block.name + std::string(width_ - block.name.size(), ' ') + "  ";
     line += block.kind == project::BlockKind::Map ? "map " : "data";
     const bool read = measured.packedSize > 0;
-    std::string range = Hex(block.offset);
-    if (read) range += " - " + Hex(std::int64_t{block.offset} + measured.packedSize - 1);
-    line += "  " + Pad(range, 17, false);
+    std::string range = Hex(block.offset, digits_);
+    if (read) range += " - " + Hex(std::int64_t{block.offset} + measured.packedSize - 1, digits_);
+    line += "  " + Pad(range, 2 * digits_ + 5, false);
     line += "  " + Pad(read ? std::to_string(measured.packedSize) : "?", 5, true) + " bytes";
     line += "  room " + Pad(measured.room > 0 ? std::to_string(measured.room) : "?", 5, true);
     return line + "  " + state + "\n";
@@ -148,6 +153,31 @@ Json BlockJson(const BlockEntry& block, const MeasuredBlock& measured) {
 
 void PrintJson(const Json& document) {
     WriteText(stdout, document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+    documentPrinted = true;
+}
+
+bool DocumentPrinted() { return documentPrinted; }
+
+void RunReported(const char* command, const Options& options, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        const auto* table = dynamic_cast<const project::EProjectTableError*>(&e);
+        const std::vector<std::string> problems =
+            table != nullptr ? table->Problems() : std::vector<std::string>{FailureText(e)};
+        if (options.format == ReportFormat::Json && !DocumentPrinted()) {
+            Json document;
+            document["command"] = command;
+            document["project"] = options.project;
+            document["problems"] = problems;
+            PrintJson(document);
+        }
+        if (problems.size() < 2) throw;
+        for (const std::string& problem : problems)
+            PrintProblem(problem);
+        throw project::EProjectError(std::to_string(problems.size()) + " problems in " + options.project +
+                                     "; nothing done");
+    }
 }
 
 void PrintProblem(const std::string& problem) {

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/Options.h"
 #include "cli/ProjectFiles.h"
 #include "project/BuildPlan.h"
 #include "project/ProjectFile.h"
@@ -32,13 +35,23 @@ public:
                      const std::string& state) const;
 
 private:
-    std::size_t width_ = 0;
+    std::size_t width_ = 0;  // of the longest name
+    std::size_t digits_ = 6; // of the offsets: six, more for offsets of 16 MiB and up
 };
 
 // The fields that every command's JSON gives for a block.
 Json BlockJson(const project::BlockEntry& block, const project::MeasuredBlock& measured);
 
 void PrintJson(const Json& document);
+
+// Whether PrintJson has printed a document.
+bool DocumentPrinted();
+
+// Runs a project command's body. A project file refused for several problems
+// has each printed on standard error before a line that counts them; with
+// --format=json, a failure before the body printed its document prints one
+// with the command, the project and the problems.
+void RunReported(const char* command, const Options& options, const std::function<void()>& body);
 
 // One problem on standard error, after the tool's name.
 void PrintProblem(const std::string& problem);

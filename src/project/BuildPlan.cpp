@@ -38,6 +38,27 @@ std::string WordWithBit15(std::span<const std::uint8_t> grid) {
     return {};
 }
 
+// How a data block's size ends inside a packet, or empty when its packets
+// end at its size. The packed bytes were read already: every packet up to
+// size lies inside file.
+std::string CutPacket(std::span<const std::uint8_t> file, std::int64_t offset, std::int64_t size) {
+    std::int64_t done = 0;
+    std::int64_t at = offset;
+    while (done < size) {
+        const std::uint8_t header = file[static_cast<std::size_t>(at)];
+        const std::int64_t count = header < 0x80 ? header + 1 : header == 0x80 ? 129 : 257 - header;
+        if (done + count > size) {
+            return "its size " + std::to_string(size) + " ends inside the " +
+                   (header < 0x80 ? "literal" : "repeat") + " packet at " + Hex(at) + " (unpacked bytes " +
+                   std::to_string(done + 1) + " to " + std::to_string(done + count) +
+                   "): the block is longer than its size";
+        }
+        done += count;
+        at += header < 0x80 ? count + 1 : 2;
+    }
+    return {};
+}
+
 } // namespace
 
 std::vector<MeasuredBlock> MeasureBlocks(const ProjectTable& table, std::span<const std::uint8_t> file) {
@@ -56,6 +77,7 @@ std::vector<MeasuredBlock> MeasureBlocks(const ProjectTable& table, std::span<co
             m.room = block.room.value_or(0);
             continue;
         }
+        if (block.kind == BlockKind::Data) m.cutPacket = CutPacket(file, block.offset, block.size);
         m.room = block.room.value_or(m.packedSize);
         if (m.packedSize > m.room) {
             m.problem = place + "its packed bytes (" + Bytes(m.packedSize) + ", " +
@@ -113,6 +135,7 @@ BuildPlan PlanBuild(const ProjectTable& table, std::span<const std::uint8_t> fil
             p.problem = place + BlockFilePath(table, block) + " is missing (extract writes it)";
         } else if (*blockFiles[i] == m.bytes) {
             p.state = BlockState::Untouched;
+            if (options.compareRepacking && !m.cutPacket.empty()) p.problem = place + m.cutPacket;
             if (options.compareRepacking) {
                 const ByteArray repacked = PackBlock(block.kind, m.bytes, false);
                 const auto original = file.subspan(static_cast<std::size_t>(block.offset),
@@ -124,11 +147,15 @@ BuildPlan PlanBuild(const ProjectTable& table, std::span<const std::uint8_t> fil
             p.state = BlockState::Edited;
             const ByteArray& bytes = *blockFiles[i];
             const std::string bit15 = block.kind == BlockKind::Map ? WordWithBit15(bytes) : std::string();
-            if (bytes.size() != m.bytes.size()) {
+            if (!m.cutPacket.empty()) {
+                p.problem = place + m.cutPacket + "; packing the edit would cut the rest away";
+            } else if (bytes.size() != m.bytes.size()) {
                 p.problem = place + BlockFilePath(table, block) + " holds " +
                             Bytes(std::int64_t(bytes.size())) + ", the block " +
                             Bytes(std::int64_t(m.bytes.size())) +
-                            ": a block keeps its size (change size in the table to change it)";
+                            (block.kind == BlockKind::Map
+                                 ? ": a map block is its grid, always this size"
+                                 : ": a block keeps its size (change size in the table to change it)");
             } else if (!bit15.empty()) {
                 p.problem = place + "the word at " + bit15 + " of " + BlockFilePath(table, block) +
                             " has bit 15 set, which a packed map does not keep";

@@ -22,6 +22,7 @@ struct MeasuredBlock {
     std::int32_t room = 0;       // the table's room, or the packed size
     ByteArray bytes;             // the unpacked bytes (a map: its grid)
     std::string problem;         // empty, or why the block cannot stay where the table puts it
+    std::string cutPacket;       // empty, or how a data block's size ends inside a packet
 };
 
 // Unpacks every block of the table from file (the bytes of the project's
@@ -29,7 +30,9 @@ struct MeasuredBlock {
 // do not fit its room, when its room reaches past the end of the file, or
 // when its room overlaps another block's (the block that starts later is
 // named). Each problem names the project file, line and column, and the
-// block. Linear in the blocks, after sorting them by offset.
+// block. A data block whose size ends inside a packet is read, with
+// cutPacket naming the packet. Linear in the blocks, after sorting them by
+// offset.
 std::vector<MeasuredBlock> MeasureBlocks(const ProjectTable& table, std::span<const std::uint8_t> file);
 
 enum class BlockState {
@@ -71,7 +74,10 @@ struct BuildPlan {
 // table order. An edited block is packed with the window's rule, or with the
 // shortest packing when that does not fit its room (always, with best); it
 // must keep the block's size, and a map's words must not use bit 15, which
-// the packed map does not keep. An untouched block keeps its bytes.
+// the packed map does not keep. An untouched block keeps its bytes. A block
+// whose size ends inside a packet is a problem when it was edited (packing
+// it again would cut the rest of the block away) and, with compareRepacking
+// (a check), always.
 BuildPlan PlanBuild(const ProjectTable& table, std::span<const std::uint8_t> file,
                     const std::vector<MeasuredBlock>& measured,
                     const std::vector<std::optional<ByteArray>>& blockFiles, const PlanOptions& options);

@@ -21,8 +21,9 @@ const char* ExtractStateName(ExtractState state) {
 }
 
 ExtractPlan PlanExtract(const std::vector<MeasuredBlock>& measured,
-                        const std::vector<std::optional<ByteArray>>& blockFiles, bool force) {
-    if (measured.size() != blockFiles.size()) {
+                        const std::vector<std::optional<ByteArray>>& blockFiles,
+                        const std::vector<bool>& force) {
+    if (measured.size() != blockFiles.size() || measured.size() != force.size()) {
         throw std::invalid_argument("PlanExtract: one measurement and one block file a block");
     }
     ExtractPlan plan;
@@ -36,7 +37,7 @@ ExtractPlan PlanExtract(const std::vector<MeasuredBlock>& measured,
         } else if (*blockFiles[i] == measured[i].bytes) {
             plan.states[i] = ExtractState::Unchanged;
         } else {
-            plan.states[i] = force ? ExtractState::Replaced : ExtractState::Kept;
+            plan.states[i] = force[i] ? ExtractState::Replaced : ExtractState::Kept;
         }
     }
     return plan;

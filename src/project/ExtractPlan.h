@@ -30,10 +30,12 @@ struct ExtractPlan {
 };
 
 // Plans an extract. measured comes from MeasureBlocks; blockFiles holds each
-// block's file (absent when it does not exist), in table order. With force,
-// a block file that differs is replaced.
+// block's file (absent when it does not exist), in table order. A block file
+// that differs is replaced where force holds true for the block (one flag a
+// block, in table order).
 ExtractPlan PlanExtract(const std::vector<MeasuredBlock>& measured,
-                        const std::vector<std::optional<ByteArray>>& blockFiles, bool force);
+                        const std::vector<std::optional<ByteArray>>& blockFiles,
+                        const std::vector<bool>& force);
 
 // Whether the extract writes the block's file.
 inline bool WritesFile(ExtractState state) {

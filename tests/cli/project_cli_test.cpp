@@ -62,7 +62,7 @@ TEST_F(Project, ExtractsChecksAndRebuildsUntouchedToTheIdenticalFile) {
     EXPECT_EQ(extract.out, ToolText("title  data  $0001F0 - $00021C     45 bytes  room    45  written\n"
                                     "runs   data  $000220 - $000221      2 bytes  room     2  written\n"
                                     "level  map   $000227 - $000340    282 bytes  room   290  written\n"
-                                    "Extracted 3 blocks into blocks: 3 written, 0 unchanged, 0 kept\n"));
+                                    "3 blocks: 3 written, 0 unchanged, 0 kept, in blocks\n"));
     EXPECT_EQ(ReadFile(Block("title")), title);
     EXPECT_EQ(ReadFile(Block("runs")), runs);
     EXPECT_EQ(ReadFile(Block("level")), grid);
@@ -94,7 +94,7 @@ TEST_F(Project, ExtractsChecksAndRebuildsUntouchedToTheIdenticalFile) {
 
     // A second extract finds every block file as it is.
     const ToolRun again = Run({"extract"});
-    EXPECT_NE(again.out.find("3 blocks into blocks: 0 written, 3 unchanged, 0 kept"), std::string::npos);
+    EXPECT_NE(again.out.find("3 blocks: 0 written, 3 unchanged, 0 kept, in blocks"), std::string::npos);
 }
 
 TEST_F(Project, EditedBlocksAreRebuiltTheShortestPackingWhereTheWindowsDoesNotFit) {
@@ -192,19 +192,165 @@ TEST_F(Project, ExtractNeverOverwritesAnEditedBlockFileWithoutForce) {
 
     const ToolRun kept = Run({"extract"});
     EXPECT_EQ(kept.exitCode, 0) << kept.err;
-    EXPECT_NE(kept.out.find(ToolText(
-                  "  kept: blocks/title.bin differs from GAME.DAT (edited?); --force replaces it\n")),
-              std::string::npos)
+    EXPECT_NE(
+        kept.out.find(ToolText("  kept: blocks/title.bin differs from GAME.DAT (edited?); extract --force " +
+                               projectFile + " title replaces it\n")),
+        std::string::npos)
         << kept.out;
-    EXPECT_NE(kept.out.find("Extracted 3 blocks into blocks: 1 written, 1 unchanged, 1 kept"),
-              std::string::npos);
+    EXPECT_NE(kept.out.find("3 blocks: 1 written, 1 unchanged, 1 kept, in blocks"), std::string::npos);
     EXPECT_EQ(ReadFile(Block("title")), edited);
     EXPECT_EQ(ReadFile(Block("runs")), runs);
+
+    // Named after --force, only those blocks' files are replaced.
+    WriteFile(Block("runs"), Repeat('B', 129));
+    const ToolRun named = RunTool({"extract", "--force", projectFile, "runs"});
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(ReadFile(Block("title")), edited);
+    EXPECT_EQ(ReadFile(Block("runs")), runs);
+    EXPECT_NE(RunTool({"extract", "--force", projectFile, "nothing"}).err.find("has no block \"nothing\""),
+              std::string::npos);
 
     const ToolRun forced = Run({"extract", "--force"});
     EXPECT_EQ(forced.exitCode, 0) << forced.err;
     EXPECT_NE(forced.out.find(ToolText("  replaced\n")), std::string::npos) << forced.out;
     EXPECT_EQ(ReadFile(Block("title")), title);
+}
+
+// Messages a user can act on: each case a table, the command, and what its
+// output and errors must hold.
+TEST_F(Project, ProblemsAreToldWithTheirPlaceAndWhatToDo) {
+    Extract();
+    const std::string table = ReadText(projectFile);
+    struct Case {
+        const char* name;
+        std::string table;             // empty: the fixture's
+        void (*edit)(Project&);        // before the command, or null
+        std::vector<std::string> args; // the project file follows
+        int exitCode;
+        std::vector<std::string> err; // each found in standard error
+        std::vector<std::string> out; // each found in standard output
+    };
+    const std::vector<Case> cases = {
+        {"several table problems in one run",
+         "file = \"GAME.DAT\"\n[[block]]\nname = \"a\"\noffset = 0\n[[block]]\nname = \"b\"\nkind = \"x\"\n",
+         nullptr,
+         {"check"},
+         1,
+         {projectFile + ":2:1: block \"a\": the key \"size\" is missing",
+          projectFile + ":7:8: block \"b\": kind",
+          "velmor-rle: 2 problems in " + projectFile + "; nothing done."},
+         {}},
+        {"a missing file named with its place",
+         "file = \"NONE.DAT\"\n",
+         nullptr,
+         {"extract"},
+         1,
+         {"velmor-rle: " + projectFile + ":1:8: file \"NONE.DAT\": Cannot open file"},
+         {}},
+        {"a size that ends inside a packet",
+         "file = \"GAME.DAT\"\n[[block]]\nname = \"title\"\noffset = \"$1F0\"\nsize = 90\n",
+         nullptr,
+         {"check"},
+         1,
+         {projectFile +
+          ":2:1: block \"title\": its size 90 ends inside the literal packet at $0001F2 (unpacked bytes 61 "
+          "to 100"},
+         {}},
+        {"a map block file of another size",
+         "",
+         [](Project& p) { WriteFile(p.Block("level"), Repeat(1, 2242)); },
+         {"check"},
+         1,
+         {"a map block is its grid, always this size"},
+         {}},
+        {"a build without edits that writes a patch",
+         "",
+         nullptr,
+         {"build", "--patch", "none.bps"},
+         0,
+         {},
+         {"0 bytes changed: the patch changes nothing"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(projectFile, c.table.empty() ? table : c.table);
+        if (c.edit) c.edit(*this);
+        std::vector<std::string> args = c.args;
+        if (args.size() > 2) args[2] = dir.File(args[2]);
+        const ToolRun run = Run(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        for (const std::string& text : c.err)
+            EXPECT_NE(run.err.find(text), std::string::npos) << run.err;
+        for (const std::string& text : c.out)
+            EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
+        WriteFile(projectFile, table);
+        ASSERT_EQ(Run({"extract", "--force"}).exitCode, 0);
+    }
+}
+
+TEST_F(Project, AnEditOfABlockWhoseSizeEndsInsideAPacketIsNotPacked) {
+    WriteFile(projectFile,
+              "file = \"GAME.DAT\"\n[[block]]\nname = \"title\"\noffset = \"$1F0\"\nsize = 90\n");
+    Extract();
+    Bytes edit = ReadFile(Block("title"));
+    edit[61] = 0xF0;
+    WriteFile(Block("title"), edit);
+    const ToolRun build = Run({"build", "--output", newFile});
+    EXPECT_EQ(build.exitCode, 1);
+    EXPECT_NE(build.err.find("; packing the edit would cut the rest away"), std::string::npos) << build.err;
+    EXPECT_FALSE(fs::exists(PathFromUtf8(newFile)));
+}
+
+// Offsets of 16 MiB and more: the columns stay in line, and an IPS patch,
+// which cannot reach there, fails the dry run as it fails the build.
+TEST_F(Project, ABlockPast16MiBKeepsTheColumnsAndFailsAnIpsDryRun) {
+    WriteFile(gameFile, Concat({original, Repeat(0, 0x1000000 - original.size()), titlePacked}));
+    WriteFile(projectFile,
+              ReadText(projectFile) + "[[block]]\nname = \"far\"\noffset = 0x1000000\nsize = 225\n");
+    Extract();
+    Bytes edit = title;
+    edit[61] = 0xF0;
+    WriteFile(Block("far"), edit);
+    const ToolRun check = Run({"check"});
+    EXPECT_NE(
+        check.out.find(ToolText("title  data  $00001F0 - $000021C     45 bytes  room    45  untouched")),
+        std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find(ToolText("far    data  $1000000 - $100002C     45 bytes  room    45  edited")),
+              std::string::npos)
+        << check.out;
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun);
+        std::vector<std::string> args{"build", "--patch", dir.File("far.ips")};
+        if (dryRun) args.push_back("--dry-run");
+        const ToolRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(":18:1: block \"far\" reaches past 16 MiB, which an IPS patch cannot"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(PathFromUtf8(dir.File("far.ips"))));
+    }
+}
+
+TEST_F(Project, JsonIsOneDocumentOnFailureToo) {
+    // A table that does not load: the document holds its problems.
+    WriteFile(projectFile, "file = 3\n");
+    const ToolRun load = Run({"check", "--format=json"});
+    EXPECT_EQ(load.exitCode, 1);
+    const auto loaded = nlohmann::json::parse(load.out);
+    EXPECT_EQ(loaded["command"], "check");
+    EXPECT_EQ(loaded["problems"],
+              nlohmann::json::array({projectFile + ":1:8: file must be a string, not an integer"}));
+
+    // An extract that writes nothing marks no block written.
+    WriteFile(projectFile, "file = \"GAME.DAT\"\n[[block]]\nname = \"title\"\noffset = 0x1F0\nsize = 225\n"
+                           "[[block]]\nname = \"far\"\noffset = 0x10000\nsize = 3\n");
+    const ToolRun extract = Run({"extract", "--format=json"});
+    EXPECT_EQ(extract.exitCode, 1);
+    const auto extracted = nlohmann::json::parse(extract.out);
+    EXPECT_EQ(extracted["blocks"][0]["state"], "not_written");
+    EXPECT_EQ(extracted["summary"]["written"], 0);
+    EXPECT_EQ(extracted["summary"]["not_written"], 1);
 }
 
 TEST_F(Project, ABlockThatCannotBeReadStopsEveryCommandBeforeItWrites) {

@@ -59,7 +59,10 @@ TEST_F(ProjectFaults, AFullDiskLeavesEveryFileAsItWas) {
         Launch launch = Tool(c.args);
         launch.fileSizeLimit = 1'000'000;
         EXPECT_EQ(Running(launch).Wait(), 1);
-        EXPECT_EQ(Err(), "velmor-rle: Stream write error.\n");
+        // The file layer's reason, then that nothing changed.
+        const std::string err = Err();
+        EXPECT_EQ(err.rfind("velmor-rle: ", 0), 0U) << err;
+        EXPECT_NE(err.find("; nothing was changed.\n"), std::string::npos) << err;
         EXPECT_EQ(ReadFile(gameFile), original);
         EXPECT_EQ(ReadFile(out), oldOut);
         EXPECT_EQ(Files(), before);
@@ -81,6 +84,18 @@ TEST_F(ProjectFaults, AToolKilledWhileWritingLeavesEveryFileAsItWas) {
         EXPECT_EQ(Files(), before);
         EXPECT_TRUE(fs::is_empty(tmp.Path()));
     }
+}
+
+TEST_F(ProjectFaults, AFailedExtractTakesBackItsFilesAndTheFoldersItMade) {
+    WriteFile(projectFile, "folder = \"made/deep\"\n" + ReadText(projectFile));
+    Launch launch = Tool({"extract", projectFile});
+    launch.fileSizeLimit = 1'000; // the map's 2,240 bytes do not fit
+    EXPECT_EQ(Running(launch).Wait(), 1);
+    EXPECT_NE(Err().find("; no block file changed: the 2 block files written before were taken back.\n"),
+              std::string::npos)
+        << Err();
+    EXPECT_FALSE(fs::exists(dir.File("made")));
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
 }
 
 } // namespace
