@@ -225,6 +225,32 @@ VELMOR_API int velmor_codec_order_to_grid(const void* words, void* grid);
 VELMOR_API int velmor_measure_block(const void* file, size_t file_size, size_t offset, size_t unpacked_size,
                                     int is_map, size_t* packed_size, size_t* first, size_t* last);
 
+/* ---- Finding blocks by what they unpack to ------------------------------------ */
+
+/* One block that velmor_find found: the offset of its first packed byte, the
+   bytes of the dump that it unpacks to (a map: 2 a word, in the codec's
+   column order), and its packed size (a map: of its whole grid). */
+typedef struct velmor_find_match {
+    unsigned long long offset;
+    size_t matched;
+    size_t packed_size;
+} velmor_find_match;
+
+/* Finds every offset of a file held in memory whose packed block unpacks to
+   what dump holds, each block read from at most VELMOR_READ_WINDOW bytes from
+   its offset. is_map 0: dump holds unpacked data; a match unpacks to it from
+   its first byte, at least min_length bytes of it (0: all of it). is_map 1:
+   dump is a grid, row by row (a shorter one holds the first rows); a match is
+   a whole grid whose words agree with the dump's, bit 15 aside, for at least
+   min_length bytes (0: every cell it holds). Writes the first capacity
+   matches, longest first and then by offset, to matches (which may be NULL
+   when capacity is 0) and sets *count to the number of all matches: call
+   again with a larger array when it exceeds capacity. VELMOR_ERROR_RANGE for
+   an empty dump, a min_length above what the dump holds, or a data dump of
+   more than VELMOR_MAX_UNPACKED_SIZE bytes with min_length 0. Only reads. */
+VELMOR_API int velmor_find(const void* file, size_t file_size, const void* dump, size_t dump_size, int is_map,
+                           size_t min_length, velmor_find_match* matches, size_t capacity, size_t* count);
+
 #ifdef __cplusplus
 }
 #endif

@@ -465,6 +465,26 @@ static void test_measure_block(void) {
     free(out);
 }
 
+static void test_find(void) {
+    /* Noise, the block FD 41 02 42 43 44 (AAAABCD) at offset 3, noise. */
+    static const unsigned char file[] = {1, 2, 3, 0xFD, 'A', 0x02, 'B', 'C', 'D', 9, 9};
+    static const unsigned char dump[] = {'A', 'A', 'A', 'A', 'B', 'C', 'D', 'E'};
+    velmor_find_match found[2];
+    size_t count = 99;
+
+    CHECK_STATUS(velmor_find(file, sizeof file, dump, 7, 0, 0, found, 2, &count), VELMOR_OK);
+    CHECK(count == 1 && found[0].offset == 3 && found[0].matched == 7 && found[0].packed_size == 6);
+    /* A longer dump matches with a lower min_length; a count beyond capacity. */
+    CHECK_STATUS(velmor_find(file, sizeof file, dump, sizeof dump, 0, 0, found, 2, &count), VELMOR_OK);
+    CHECK(count == 0);
+    CHECK_STATUS(velmor_find(file, sizeof file, dump, sizeof dump, 0, 5, NULL, 0, &count), VELMOR_OK);
+    CHECK(count == 1);
+    CHECK_STATUS(velmor_find(file, sizeof file, dump, sizeof dump, 0, 9, found, 2, &count),
+                 VELMOR_ERROR_RANGE);
+    CHECK_STATUS(velmor_find(file, sizeof file, dump, 0, 0, 0, found, 2, &count), VELMOR_ERROR_RANGE);
+    CHECK_STATUS(velmor_find(file, sizeof file, dump, 7, 0, 0, NULL, 2, &count), VELMOR_ERROR_NULL_POINTER);
+}
+
 int main(void) {
     test_version();
     test_error_texts();
@@ -473,6 +493,7 @@ int main(void) {
     test_large_map();
     test_maps();
     test_measure_block();
+    test_find();
     if (failures != 0) {
         fprintf(stderr, "capi_test: %d checks failed\n", failures);
         return 1;
