@@ -200,12 +200,14 @@ test_windows-x86() {
     cmake --build --preset windows-cross-x86 -j "$jobs"
 }
 
-# The packages (cmake/Packaging.cmake). Debian: velmor and velmor-dev from the
-# package preset, their control fields, contents and lintian, then `apt
-# install` of both in a clean Debian 12 root made by debootstrap, as root,
-# where both programs start by name (a rerun with the same packages skips the
-# install). Windows: the ZIP of the Windows build, by its listing. Both hold
-# the workbench page (the presets name its folder).
+# The packages (cmake/Packaging.cmake). Debian: velmor, libvelmor1,
+# velmor-dev and python3-velmor from the package preset, their control
+# fields, contents and lintian (failing on warnings), then `apt install` of
+# all four in a clean Debian 12 root made by debootstrap, as root, where both
+# programs start by name, python3 imports velmor and a C program builds on
+# velmor-dev (a rerun with the same packages skips the install). Windows: the
+# ZIP of the Windows build, by its listing. Both hold the workbench page (the
+# presets name its folder).
 test_packages() {
     build_web
     cmake --preset package >/dev/null

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Checks the Debian packages that `cpack --preset package` made in BUILD_DIR:
-# their names and control fields (depends from dpkg-shlibdeps, velmor-dev on
-# velmor of the same version), that each holds what it should (programs, man
-# page, desktop entry, icon, copyright, changelog, the shared library with its
-# soname link, the workbench page as the web preset built it; headers, static
-# library, CMake package), that no install rule
-# is left outside the Runtime and Development components, that the programs
-# run from the unpacked package, that a CMake project and a C program build
-# against the unpacked velmor-dev, and that lintian finds no error.
+# velmor (the programs), libvelmor1 (the shared library), velmor-dev and
+# python3-velmor. Their names and control fields (depends from
+# dpkg-shlibdeps, velmor-dev on libvelmor1 of the same version, the library's
+# section, Multi-Arch, symbols file and ldconfig trigger with no maintainer
+# script), that each holds what it should (programs, man page, desktop entry,
+# icon, copyright, changelog, the workbench page as the web preset built it;
+# the shared library with its soname link; headers, static libraries,
+# velmor.pc, CMake package; the Python module), that no install rule is left
+# outside the components, that the programs run from the unpacked packages,
+# that a CMake project and a C program (shared and static, through
+# pkg-config) build against the unpacked velmor-dev, that Python imports the
+# module, and that lintian finds nothing, not even a warning, beyond the
+# overrides that the packages carry with their reasons.
 #   bash tests/package/deb_check.sh BUILD_DIR
 set -euo pipefail
 
@@ -18,7 +23,9 @@ version=$(sed -n 's/^ *VERSION \([0-9.]*\)$/\1/p' "$root/CMakeLists.txt" | head 
 arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 deb=$build/velmor_${version}_${arch}.deb
+lib=$build/libvelmor1_${version}_${arch}.deb
 dev=$build/velmor-dev_${version}_${arch}.deb
+py=$build/python3-velmor_${version}_${arch}.deb
 work=$build/deb-check
 rm -rf "$work"
 mkdir -p "$work"
@@ -30,7 +37,8 @@ fail() {
 }
 step() { echo "deb check: $*"; }
 
-for f in "$deb" "$dev"; do
+all_debs=("$deb" "$lib" "$dev" "$py")
+for f in "${all_debs[@]}"; do
     [[ -f $f ]] || { echo "deb check: FAILED: $f is missing" >&2; exit 1; }
 done
 
@@ -42,23 +50,54 @@ expect_field() { # package field expected-value
     [[ $got == "$3" ]] || fail "$(basename "$1"): $2 is '$got', not '$3'"
 }
 expect_field "$deb" Package velmor
+expect_field "$lib" Package libvelmor1
 expect_field "$dev" Package velmor-dev
-for f in "$deb" "$dev"; do
+expect_field "$py" Package python3-velmor
+for f in "${all_debs[@]}"; do
     expect_field "$f" Version "$version"
     expect_field "$f" Architecture "$arch"
+    dpkg-deb -I "$f" >/dev/null || fail "dpkg-deb -I cannot read $(basename "$f")"
 done
-depends=$(field "$deb" Depends)
-for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
-    [[ ", $depends" == *", $lib ("* ]] || fail "velmor: Depends lacks $lib: $depends"
+expect_depends() { # package libraries...
+    local package=$1 depends
+    shift
+    depends=$(field "$package" Depends)
+    for d in "$@"; do
+        [[ ", $depends" == *", $d ("* ]] || fail "$(basename "$package"): Depends lacks $d: $depends"
+    done
+}
+expect_depends "$deb" libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6
+expect_depends "$lib" libc6 libstdc++6
+expect_depends "$py" libc6 python3
+# Only the window pulls in Qt: not the library, nor what builds on it.
+for f in "$lib" "$dev" "$py"; do
+    [[ $(field "$f" Depends) != *qt6* ]] || fail "$(basename "$f") depends on Qt: $(field "$f" Depends)"
 done
-expect_field "$dev" Depends "velmor (= $version)"
-dpkg-deb -I "$deb" >/dev/null && dpkg-deb -I "$dev" >/dev/null || fail "dpkg-deb -I cannot read the packages"
-step "control fields: velmor depends on $depends"
+expect_field "$dev" Depends "libvelmor1 (= $version)"
+[[ $(field "$py" Depends) == *"python3 (<< 3.12)"* ]] || fail "python3-velmor is not bound to python3 3.11"
+expect_field "$deb" Section utils
+expect_field "$lib" Section libs
+expect_field "$dev" Section libdevel
+expect_field "$py" Section python
+expect_field "$lib" Multi-Arch same
+# The library's control files: shlibs and symbols for dpkg-shlibdeps, the
+# ldconfig trigger, and no maintainer script (the trigger runs ldconfig).
+dpkg-deb -e "$lib" "$work/lib-control"
+for f in shlibs symbols triggers; do
+    [[ -f $work/lib-control/$f ]] || fail "libvelmor1 has no $f file"
+done
+for f in preinst postinst prerm postrm; do
+    [[ ! -e $work/lib-control/$f ]] || fail "libvelmor1 has a $f script"
+done
+grep -qx 'activate-noawait ldconfig' "$work/lib-control/triggers" || fail "libvelmor1 does not activate ldconfig"
+step "control fields: velmor depends on $(field "$deb" Depends)"
 
 # Contents: every listed path, with its type (f file, x executable, l link to
 # the given target).
 dpkg-deb -c "$deb" >"$work/velmor.list"
+dpkg-deb -c "$lib" >"$work/libvelmor1.list"
 dpkg-deb -c "$dev" >"$work/velmor-dev.list"
+dpkg-deb -c "$py" >"$work/python3-velmor.list"
 expect_entry() { # list kind path [link-target]
     local line
     line=$(awk -v p="./$3" '$6 == p' "$work/$1.list")
@@ -102,6 +141,8 @@ for header in BitStream ByteArray Cp1251 Errors MapGrid NumberText RLE RLEBest; 
 done
 for entry in \
     "f $libdir/libvelmor-core.a" \
+    "f $libdir/libvelmor.a" \
+    "f $libdir/pkgconfig/velmor.pc" \
     "f $libdir/cmake/velmor/velmorConfig.cmake" \
     "f $libdir/cmake/velmor/velmorConfigVersion.cmake" \
     "f $libdir/cmake/velmor/velmorTargets.cmake" \
@@ -109,24 +150,46 @@ for entry in \
     "f usr/share/doc/velmor-dev/changelog.gz"; do
     expect_entry velmor-dev $entry
 done
-# The shared library: the real file and its soname link in velmor, the link
-# for the linker and the C header in velmor-dev.
+for entry in \
+    "f usr/share/doc/libvelmor1/copyright" \
+    "f usr/share/doc/libvelmor1/changelog.gz"; do
+    expect_entry libvelmor1 $entry
+done
+pydir=usr/lib/python3/dist-packages/velmor
+extension=_velmor$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+for entry in \
+    "f $pydir/__init__.py" \
+    "f $pydir/_velmor.pyi" \
+    "f $pydir/py.typed" \
+    "f $pydir/$extension" \
+    "f usr/share/doc/python3-velmor/copyright" \
+    "f usr/share/doc/python3-velmor/changelog.gz"; do
+    expect_entry python3-velmor $entry
+done
+# The shared library: the real file and its soname link in libvelmor1, the
+# link for the linker and the C header in velmor-dev.
 shared=$(awk -v d="./$libdir/" 'index($6, d "libvelmor.so.1.") == 1 && $1 ~ /^-/ {sub(d, "", $6); print $6}' \
-    "$work/velmor.list")
+    "$work/libvelmor1.list")
 if [[ -z $shared ]]; then
-    fail "velmor lacks /$libdir/libvelmor.so.1.*"
+    fail "libvelmor1 lacks /$libdir/libvelmor.so.1.*"
 else
-    expect_entry velmor f "$libdir/$shared"
-    expect_entry velmor l "$libdir/libvelmor.so.1" "$shared"
+    expect_entry libvelmor1 f "$libdir/$shared"
+    expect_entry libvelmor1 l "$libdir/libvelmor.so.1" "$shared"
     expect_entry velmor-dev l "$libdir/libvelmor.so" libvelmor.so.1
     expect_entry velmor-dev f usr/include/velmor/velmor.h
 fi
 # Nothing but these: no file of one package in the other, nothing outside /usr.
-if files velmor | grep -v -E '^\./usr/(bin/|share/(man|applications|icons|doc/velmor|velmor/workbench)/|lib/[^/]+/libvelmor\.so\.1)'; then
+if files velmor | grep -v -E '^\./usr/(bin/|share/(man|applications|icons|doc/velmor|velmor/workbench)/)'; then
     fail "velmor holds the files above, which belong elsewhere"
 fi
-if files velmor-dev | grep -v -E '^\./usr/(include/velmor/|lib/[^/]+/(libvelmor-core\.a|libvelmor\.so$|cmake/velmor/)|share/doc/velmor-dev/)'; then
+if files libvelmor1 | grep -v -E '^\./usr/(lib/[^/]+/libvelmor\.so\.1|share/doc/libvelmor1/)'; then
+    fail "libvelmor1 holds the files above, which belong elsewhere"
+fi
+if files velmor-dev | grep -v -E '^\./usr/(include/velmor/|lib/[^/]+/(libvelmor-core\.a|libvelmor\.a|libvelmor\.so$|pkgconfig/velmor\.pc|cmake/velmor/)|share/doc/velmor-dev/)'; then
     fail "velmor-dev holds the files above, which belong elsewhere"
+fi
+if files python3-velmor | grep -v -E '^\./usr/(lib/python3/dist-packages/velmor/|share/doc/python3-velmor/)'; then
+    fail "python3-velmor holds the files above, which belong elsewhere"
 fi
 
 # Every install rule belongs to a component that a package takes.
@@ -135,12 +198,13 @@ if [[ -d $work/unspecified ]] && [[ -n $(find "$work/unspecified" -type f) ]]; t
     find "$work/unspecified" -type f >&2
     fail "the files above are installed in no package (install() without COMPONENT)"
 fi
-step "contents: $(grep -c -v '/$' "$work/velmor.list") files in velmor, $(grep -c -v '/$' "$work/velmor-dev.list") in velmor-dev"
+step "contents: $(for p in velmor libvelmor1 velmor-dev python3-velmor; do printf '%s %s, ' "$(grep -c -v '/$' "$work/$p.list")" "$p"; done)files"
 
 # The unpacked packages: the programs run, the man page is the tool's, the
 # desktop entry starts the window by name, the shared library has its soname.
-dpkg-deb -x "$deb" "$work/tree"
-dpkg-deb -x "$dev" "$work/tree"
+for f in "${all_debs[@]}"; do
+    dpkg-deb -x "$f" "$work/tree"
+done
 "$work/tree/usr/bin/velmor-rle" --version | grep -q "^velmor-rle (VELMOR RLE CODEC) $version$" ||
     fail "velmor-rle --version does not give $version"
 printf 'AAAAB' >"$work/in.bin"
@@ -161,6 +225,10 @@ done
 if [[ -n $shared ]]; then
     soname=$(objdump -p "$work/tree/$libdir/$shared" | awk '$1 == "SONAME" {print $2}')
     [[ $soname == libvelmor.so.1 ]] || fail "$shared has the soname '$soname'"
+    # The symbols file lists what the library exports, no more, no less.
+    diff <(nm -D --defined-only "$work/tree/$libdir/$shared" | awk '{print $3 "@Base"}' | sort) \
+        <(awk 'NR > 1 {print $1}' "$work/lib-control/symbols" | sort) >&2 ||
+        fail "libvelmor1's symbols file is not what libvelmor.so.1 exports"
     # A C program links through velmor-dev's libvelmor.so and runs on the
     # soname that velmor holds.
     printf '#include <stdio.h>\n#include <velmor/velmor.h>\nint main(void) { puts(velmor_version_string()); return 0; }\n' \
@@ -173,7 +241,20 @@ if [[ -n $shared ]]; then
     else
         fail "a C program does not build against velmor-dev"
     fi
+    # The same linked statically, with what pkg-config gives for it.
+    pc=(env PKG_CONFIG_PATH="$work/tree/$libdir/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$work/tree" pkg-config)
+    if cc -std=c11 -Wall -Werror -static "$root/tests/package/c_consumer/main.c" \
+        $("${pc[@]}" --static --cflags --libs velmor) -o "$work/c_consumer_static"; then
+        [[ $("$work/c_consumer_static") == "c consumer: ok $version" ]] ||
+            fail "a C program linked statically does not run"
+    else
+        fail "a C program does not link statically through pkg-config"
+    fi
 fi
+# The Python module imports from its place in the package.
+[[ $(PYTHONPATH="$work/tree/usr/lib/python3/dist-packages" /usr/bin/python3 -c \
+    'import velmor; print(velmor.decompress(velmor.compress(b"AAAAB"), 5))') == "b'AAAAB'" ]] ||
+    fail "python3-velmor's module does not import or run"
 
 # A CMake project finds the library in the unpacked velmor-dev.
 cmake -S "$root/tests/cli/consumer" -B "$work/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -183,13 +264,14 @@ cmake -S "$root/tests/cli/consumer" -B "$work/consumer" -G Ninja -DCMAKE_BUILD_T
     { cat "$work/consumer.log" >&2; fail "the consumer project does not build or run against velmor-dev"; }
 step "unpacked: the programs run, a CMake project and a C program build against velmor-dev"
 
-# lintian: warnings are shown, errors fail.
-lintian --fail-on error "$deb" "$dev" >"$work/lintian.log" 2>&1 || lintian_failed=1
+# lintian: an error or a warning fails; the packages' overrides say why each
+# tag they silence does not apply.
+lintian --fail-on error,warning "${all_debs[@]}" >"$work/lintian.log" 2>&1 || lintian_failed=1
 grep -v 'running with root privileges' "$work/lintian.log" || true
-[[ -z ${lintian_failed:-} ]] || fail "lintian reports errors"
+[[ -z ${lintian_failed:-} ]] || fail "lintian reports errors or warnings"
 
 if ((failures)); then
     echo "deb check: $failures failure(s)" >&2
     exit 1
 fi
-step "ok: $(basename "$deb") ($(stat -c %s "$deb") bytes), $(basename "$dev") ($(stat -c %s "$dev") bytes)"
+step "ok: $(for f in "${all_debs[@]}"; do printf '%s (%s bytes) ' "$(basename "$f")" "$(stat -c %s "$f")"; done)"
