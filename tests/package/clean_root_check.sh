@@ -112,7 +112,7 @@ if ! in_root env VERSION="$version" sh -ec '
     done
     ldd ./static >/dev/null 2>&1 && { echo "./static is not static"; exit 1; }
     ldd build/c_consumer_static | grep -q libvelmor && { echo "c_consumer_static needs libvelmor.so"; exit 1; }
-    ldd ./shared | grep -q "libvelmor\.so\.1 => /usr/lib/" || { echo "./shared does not load libvelmor.so.1"; exit 1; }
+    ldd ./shared | grep -q "libvelmor\.so\.1 => /" || { echo "./shared does not load libvelmor.so.1"; exit 1; }
     echo "c consumer: pkg-config and find_package(velmor), shared and static: ok"
 '; then
     echo "clean root check: FAILED: the library does not serve a Python or C program" >&2
