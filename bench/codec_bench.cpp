@@ -22,6 +22,7 @@
 
 #include "BenchInputs.h"
 #include "LibTiffPackBits.h"
+#include "ProcessorName.h"
 #include "ReferenceRLE.h"
 #include "velmor/RLE.h"
 
@@ -350,8 +351,9 @@ double Ratio(double fasterTime, double slowerTime) {
 
 void PrintTable(const SideBySideReporter& r, const std::vector<std::unique_ptr<DataCase>>& data,
                 const std::vector<std::unique_ptr<MapCase>>& maps) {
+    std::printf("\nProcessor: %s\n", ProcessorName().c_str());
     std::printf(
-        "\nMedians of %lld interleaved runs, CPU time; GB/s = 10^9 bytes of unpacked data a second.\n",
+        "Medians of %lld interleaved runs, CPU time; GB/s = 10^9 bytes of unpacked data a second.\n",
         static_cast<long long>(r.Repetitions()));
     std::printf("%-22s %10s %12s %11s %13s %12s\n", "data", "ours GB/s", "libtiff GB/s", "memcpy GB/s",
                 "ours/libtiff", "ours/memcpy");

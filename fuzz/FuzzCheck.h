@@ -16,6 +16,24 @@
         }                                                                                                    \
     } while (false)
 
+// Marks memory that the code under test must not touch, where the build has
+// AddressSanitizer (clang's and GCC's).
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMOR_FUZZ_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMOR_FUZZ_ASAN 1
+#endif
+#endif
+#ifdef VELMOR_FUZZ_ASAN
+#include <sanitizer/asan_interface.h>
+#define VELMOR_FUZZ_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define VELMOR_FUZZ_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define VELMOR_FUZZ_POISON(address, size) ((void)(address), (void)(size))
+#define VELMOR_FUZZ_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace velmor::fuzz {
 
 // Takes bytes from the front of the input; an exhausted input gives zeros.
@@ -41,12 +59,14 @@ public:
     }
 
     // An output length: mostly below 4,096, sometimes any 16-bit length, and
-    // sometimes 65,536 or more (which the codecs count modulo 65,536).
+    // sometimes 65,536 to 66,559 (which the codecs count modulo 65,536: the
+    // wrap, with the short count that it leaves; a longer one would only
+    // repeat the 16-bit lengths at twice the cost of a run).
     std::size_t OutputLength() noexcept {
         const std::uint8_t kind = Byte() % 32;
         const auto bits = static_cast<std::size_t>(Little(2));
         if (kind < 30) return bits % 4096;
-        return kind == 30 ? bits : 65536 + bits;
+        return kind == 30 ? bits : 65536 + bits % 1024;
     }
 
 private:

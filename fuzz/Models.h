@@ -31,8 +31,9 @@ inline DataModelResult UnpackDataModel(const Bytes& packed, std::size_t want) {
             // A literal cut by the end gives the bytes that are there.
             const std::size_t count = header + 1U;
             const std::size_t present = std::min(count, packed.size() - at - 1);
-            for (std::size_t k = 0; k < present && r.out.size() < want; ++k)
-                r.out.push_back(packed[at + 1 + k]);
+            const std::size_t taken = std::min(present, want - r.out.size());
+            r.out.insert(r.out.end(), packed.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                         packed.begin() + static_cast<std::ptrdiff_t>(at + 1 + taken));
             at += 1 + present;
             if (present < count) break;
         } else {
@@ -42,8 +43,7 @@ inline DataModelResult UnpackDataModel(const Bytes& packed, std::size_t want) {
                 break;
             }
             const std::size_t count = header == 0x80 ? 129U : 257U - header;
-            for (std::size_t k = 0; k < count && r.out.size() < want; ++k)
-                r.out.push_back(packed[at + 1]);
+            r.out.insert(r.out.end(), std::min(count, want - r.out.size()), packed[at + 1]);
             at += 2;
         }
     }

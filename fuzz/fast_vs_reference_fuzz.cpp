@@ -48,7 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     velmor::fuzz::FuzzInput in(data, size);
     const std::uint8_t operation = in.Byte() % 4;
     const std::uint8_t flags = in.Byte();
-    const auto length = static_cast<std::size_t>(in.Little(3) % 70'001);
+    // An output length below 70,001 where the top 5 of its 24 bits are 0 (one
+    // input in 32), else below 4,096: long outputs cost the plain codec as
+    // much as thousands of short ones.
+    const auto lengthBits = static_cast<std::size_t>(in.Little(3));
+    const std::size_t length = (lengthBits >> 19) == 0 ? lengthBits % 70'001 : lengthBits % 4096;
     const ByteArray bytes(in.Rest(), in.Rest() + in.Left());
     const int lineResult = (flags & 1) != 0 ? velmor::kFileNotOpenForOutput : 0;
 

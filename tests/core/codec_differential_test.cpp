@@ -20,6 +20,7 @@
 #include "ReferenceRLE.h"
 #include "velmor/Errors.h"
 #include "velmor/RLE.h"
+#include "x86/Avx2Loops.h"
 
 namespace velmor {
 namespace {
@@ -190,6 +191,19 @@ const loops::DataLoops& LoopsFor(bool fastest) { return fastest ? loops::Fastest
 
 std::string LoopName(const ::testing::TestParamInfo<bool>& info) {
     return info.param ? "FastestWhereAvailable" : "Portable";
+}
+
+// The processor's own loops are the fastest where this build has them and the
+// processor runs them (also on Windows, where the same switch runs under
+// wine); elsewhere the portable ones are.
+TEST(DataLoops, TheProcessorsOwnLoopsAreChosenWhereItRunsThem) {
+#if VELMOR_HAS_AVX2_LOOPS
+    EXPECT_EQ(loops::Fastest().unpack == &loops::x86::UnpackAvx2, loops::x86::ProcessorHasAvx2());
+    EXPECT_EQ(loops::Fastest().pack == &loops::x86::PackAvx2, loops::x86::ProcessorHasAvx2AndBmi());
+#else
+    EXPECT_EQ(loops::Fastest().unpack, loops::Portable().unpack);
+    EXPECT_EQ(loops::Fastest().pack, loops::Portable().pack);
+#endif
 }
 
 class CompressDataLoop : public ::testing::TestWithParam<bool> {};

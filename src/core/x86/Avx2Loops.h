@@ -6,9 +6,11 @@
 #include <cstdint>
 
 // GCC and clang on x86-64 build them; other compilers and processors run the
-// portable loops alone. Not on Windows: MinGW's GCC cannot align the stack
-// for 32-byte registers.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+// portable loops alone. On 64-bit Windows, MinGW's GCC cannot align the stack
+// for 32-byte registers, and where it spills one it may do so with an aligned
+// move to an unaligned slot: this file is assembled there with every aligned
+// vector move made unaligned (src/core/CMakeLists.txt).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VELMOR_HAS_AVX2_LOOPS 1
 #else
 #define VELMOR_HAS_AVX2_LOOPS 0
