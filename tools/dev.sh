@@ -41,7 +41,7 @@ packages=(
     g++ cmake ninja-build pkgconf
     qt6-base-dev libgl-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
-    zlib1g-dev libz-mingw-w64-dev python3
+    zlib1g-dev libz-mingw-w64-dev libpng-dev python3
     libtiff-dev help2man
     libtomlplusplus-dev libicu-dev
     attr acl

@@ -15,6 +15,7 @@
 #include "frame/ErrorText.h"
 #include "frame/Report.h"
 #include "project/BlockCodec.h"
+#include "project/BlockPicture.h"
 #include "project/BpsPatch.h"
 #include "project/BuildPlan.h"
 #include "project/ProjectFile.h"
@@ -140,7 +141,7 @@ EMSCRIPTEN_KEEPALIVE int vw_bps_patch(const std::uint8_t* source, int sourceSize
 
 // A project file's text, name as messages name it: the text holds the table
 // as JSON, {file, folder, blocks: [{name, kind, offset, size, room (null when
-// the table gives none), line, column}]}.
+// the table gives none), line, column, view (whether it has [block.view])}]}.
 EMSCRIPTEN_KEEPALIVE int vw_load_project(const char* text, const char* name) {
     return Run([&] {
         const auto table = Table(text, name);
@@ -152,7 +153,8 @@ EMSCRIPTEN_KEEPALIVE int vw_load_project(const char* text, const char* name) {
                               {"size", block.size},
                               {"room", block.room ? nlohmann::json(*block.room) : nlohmann::json(nullptr)},
                               {"line", block.place.line},
-                              {"column", block.place.column}});
+                              {"column", block.place.column},
+                              {"view", block.view.has_value()}});
         }
         last.text = nlohmann::json{{"file", table.file}, {"folder", table.folder}, {"blocks", blocks}}.dump();
     });
@@ -189,6 +191,28 @@ EMSCRIPTEN_KEEPALIVE int vw_project_block(const char* text, const char* name, in
             throw velmor::project::EProjectError(velmor::project::BlockPlace(table, block) + ": " +
                                                  error.Message());
         }
+    });
+}
+
+// Block index of a project drawn as its view says, from file, with bytes as
+// its unpacked bytes (none: unpacked from file): the pixels (R, G, B), and
+// numbers 0 and 1 the width and the height. The page takes tiles and
+// palettes from the project's blocks only: it has no other file.
+EMSCRIPTEN_KEEPALIVE int vw_render(const char* text, const char* name, int index, const std::uint8_t* file,
+                                   int fileSize, const std::uint8_t* bytes, int bytesSize) {
+    return Run([&] {
+        const auto table = Table(text, name);
+        const auto noFiles = [](const std::string& path) -> velmor::ByteArray {
+            throw velmor::project::EProjectError(
+                "the page takes tiles and palettes from the project's blocks, "
+                "not from the file \"" +
+                path + "\"");
+        };
+        auto picture = velmor::project::RenderBlock(table, static_cast<std::size_t>(index),
+                                                    Bytes(file, fileSize), noFiles, Bytes(bytes, bytesSize));
+        last.bytes = std::move(picture.rgb);
+        last.numbers[0] = picture.width;
+        last.numbers[1] = picture.height;
     });
 }
 

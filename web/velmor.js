@@ -214,6 +214,26 @@
                 return { kind: block.kind, offset: block.offset, size: block.size, bytes, packedSize, report };
             },
 
+            // Block index of a project drawn as its view ([block.view]) says, as
+            // velmor-rle render draws it, from file, with bytes as its unpacked
+            // bytes (absent: unpacked from file): { width, height, rgba }.
+            renderBlock(project, index, file, bytes = new Uint8Array(0)) {
+                bytesOf(file, 'file');
+                bytesOf(bytes, 'bytes');
+                if (!project.blocks[index]) throw new RangeError(`the project has no block ${index}`);
+                call(core._vw_render, [project.text, project.name, index, file, file.length, bytes, bytes.length]);
+                const rgb = result();
+                const width = core._vw_number(0), height = core._vw_number(1);
+                const rgba = new Uint8ClampedArray(width * height * 4);
+                for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
+                    rgba[j] = rgb[i];
+                    rgba[j + 1] = rgb[i + 1];
+                    rgba[j + 2] = rgb[i + 2];
+                    rgba[j + 3] = 255;
+                }
+                return { width, height, rgba };
+            },
+
             // The BPS patch that turns source into target (the command line's writer).
             bpsPatch(source, target, metadata = '') {
                 call(core._vw_bps_patch, [bytesOf(source, 'source'), source.length, bytesOf(target, 'target'),

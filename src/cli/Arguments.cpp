@@ -36,6 +36,7 @@ const SynopsisLine kSynopsis[] = {
     {"find",
      "find (--data DUMP | --map DUMP) [--partial] [--min N] [--from N] [--to N] [--format=text|json|toml] "
      "FILE"},
+    {"render", "render PROJECT BLOCK --png FILE [--scale N]"},
     {"help", "help [COMMAND]"},
     {"", "--help | --version"},
 };
@@ -214,7 +215,7 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
 
     std::string helpTopic;
     CLI::App* help = app.add_subcommand("help", "Print this help, or the help of COMMAND");
-    help->add_option("COMMAND", helpTopic, "compress, decompress, extract, check, build, find or help");
+    help->add_option("COMMAND", helpTopic, "compress, decompress, extract, check, build, find, render or help");
 
     std::vector<CLI::App*> commands{compress, decompress};
     for (CLI::App* command : project.Commands())

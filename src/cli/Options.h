@@ -9,7 +9,7 @@
 
 namespace velmor::cli {
 
-enum class Command { Compress, Decompress, Extract, Check, Build, Find };
+enum class Command { Compress, Decompress, Extract, Check, Build, Find, Render };
 
 // How decompress prints its reports: the window's two lines, or one JSON
 // object a line for scripts.
@@ -48,6 +48,12 @@ struct Options {
     bool inPlace = false; // build: replace the project's file
 
     FindOptions find; // find: input is the file scanned
+
+    // render: the block of the project drawn to a PNG file, each pixel
+    // scale x scale pixels.
+    std::string block;
+    std::string png;
+    int scale = 1;
 };
 
 } // namespace velmor::cli

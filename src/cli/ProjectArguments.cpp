@@ -74,11 +74,21 @@ ProjectArguments::ProjectArguments(CLI::App& app, Options& options) : options_(o
     build_->add_flag("--dry-run", options.dryRun, "Tell what would change; write nothing");
     AddFormatOption(*build_, format_, kProjectFormatHelp);
     AddProject(*build_, options.project);
+    render_ = app.add_subcommand("render", "Draw BLOCK of PROJECT as its view says (a map with its tiles) "
+                                           "into a PNG file");
+    render_->add_option("--png", options.png, "The PNG file to write")->type_name("FILE")->required();
+    render_->add_option("--scale", options.scale, "Each pixel as N x N pixels (1 to 16)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 16));
+    AddProject(*render_, options.project);
+    render_->add_option("BLOCK", options.block, "The name of the block to draw")->required();
     output_->excludes(patch_)->excludes(inPlace_);
     patch_->excludes(inPlace_);
 }
 
-bool ProjectArguments::Parsed() const { return extract_->parsed() || check_->parsed() || build_->parsed(); }
+bool ProjectArguments::Parsed() const {
+    return extract_->parsed() || check_->parsed() || build_->parsed() || render_->parsed();
+}
 
 void ProjectArguments::Finish() {
     options_.format = format_ == "json" ? ReportFormat::Json : ReportFormat::Text;
@@ -89,6 +99,9 @@ void ProjectArguments::Finish() {
                 "block names after PROJECT go with --force: the blocks whose files it replaces");
     } else if (check_->parsed()) {
         options_.command = Command::Check;
+    } else if (render_->parsed()) {
+        options_.command = Command::Render;
+        if (options_.png == kStdStreamName) throw EUsageError("--png needs a file, not standard output");
     } else {
         options_.command = Command::Build;
         if (output_->count() > 0) {

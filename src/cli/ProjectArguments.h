@@ -1,4 +1,4 @@
-// The arguments of the project commands extract, check and build, added to
+// The arguments of the project commands extract, check, build and render, added to
 // the command line's parser.
 #pragma once
 
@@ -19,7 +19,7 @@ public:
     // Adds the three commands to app; their values go to options.
     ProjectArguments(CLI::App& app, Options& options);
 
-    std::vector<CLI::App*> Commands() const { return {extract_, check_, build_}; }
+    std::vector<CLI::App*> Commands() const { return {extract_, check_, build_, render_}; }
 
     // Whether one of the three commands was given; after parsing.
     bool Parsed() const;
@@ -35,6 +35,7 @@ private:
     CLI::App* build_ = nullptr;
     CLI::Option* force_ = nullptr;
     CLI::Option* names_ = nullptr;
+    CLI::App* render_ = nullptr;
     CLI::Option* output_ = nullptr;
     CLI::Option* patch_ = nullptr;
     CLI::Option* inPlace_ = nullptr;

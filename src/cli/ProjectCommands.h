@@ -24,4 +24,9 @@ bool RunCheck(const Options& options);
 // problem printed on standard error, when any block cannot be built.
 void RunBuild(const Options& options);
 
+// render PROJECT BLOCK --png FILE: draws the block as its view says (a map
+// with its tiles, data as tiles) and writes the picture to FILE as PNG,
+// whole or nothing.
+void RunRender(const Options& options);
+
 } // namespace velmor::cli

@@ -45,6 +45,9 @@ int Run(int argc, const char* const* argv) {
     case Command::Find:
         RunFind(*options);
         return 0;
+    case Command::Render:
+        RunRender(*options);
+        return 0;
     case Command::Compress:
     case Command::Decompress:
         break;

@@ -9,6 +9,7 @@
 //   offset = 0x1F0        # TOML integer, or a string in the window's syntax: "$1F0"
 //   size = 225            # unpacked bytes; required for data, 2240 (the grid) for a map
 //   room = 40             # optional: bytes the block may take; default its packed size in file
+//   [block.view]          # optional: how the block is drawn as tiles (project/BlockView.h)
 //
 // Loading checks the table itself; what needs the file's bytes (offsets inside
 // it, rooms that overlap) is checked when the blocks are measured.
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "project/BlockView.h"
 #include "velmor/Errors.h"
 
 namespace velmor::project {
@@ -70,6 +72,7 @@ struct BlockEntry {
     std::int32_t size = 0;            // unpacked bytes; kMapBytes for a map
     std::optional<std::int32_t> room; // absent: the block's packed size in the file
     SourcePlace place;                // the block's table ([[block]])
+    std::optional<BlockView> view;    // how it is drawn as tiles ([block.view])
 };
 
 struct ProjectTable {

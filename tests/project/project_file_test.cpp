@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "for a device"},
         Refusal{
             "UnknownBlockKey", Block("name = \"title\"\noffset = 0\nsise = 3\n"),
-            "game.toml:5:1: block \"title\": unknown key \"sise\" (a block has name, kind, offset, size and "
-            "room)"},
+            "game.toml:5:1: block \"title\": unknown key \"sise\" (a block has name, kind, offset, size, "
+            "room and view)"},
         Refusal{"BadKind", Block("name = \"title\"\nkind = \"text\"\n"),
                 "game.toml:4:8: block \"title\": kind must be \"data\" or \"map\", not \"text\""},
         Refusal{"MissingOffset", Block("name = \"title\"\nsize = 3\n"),

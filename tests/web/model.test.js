@@ -113,3 +113,25 @@ test('each block keeps its edits, undo and selection while another is open', asy
     model.forgetBlocks();
     assert.equal(model.resume('map'), false);
 });
+
+test('a stroke between two cells far apart takes every cell on the line; a flood takes the joined cells', async () => {
+    const model = await modelWith('map', new Uint8Array(2240));
+    const { columns } = model.layout();
+    const line = model.unitsBetween(0, 3 * columns + 9);
+    assert.equal(line[0], 0);
+    assert.equal(line.at(-1), 3 * columns + 9);
+    // Each cell is beside the one before (no gap).
+    for (let k = 1; k < line.length; ++k) {
+        const [a, b] = [line[k - 1], line[k]];
+        assert.ok(Math.abs((a % columns) - (b % columns)) + Math.abs(Math.floor(a / columns) - Math.floor(b / columns)) === 1);
+    }
+    // A wall of 1s around (2..4, 2..4) keeps the flood from 3,3 inside it.
+    const wall = new Map();
+    for (let r = 1; r <= 5; ++r) for (let c = 1; c <= 5; ++c) if (r === 1 || r === 5 || c === 1 || c === 5) wall.set(r * columns + c, 1);
+    model.edit(wall);
+    assert.equal(model.regionOf(3 * columns + 3).length, 9);
+    assert.equal(model.regionOf(0).length, 1120 - 25);
+    // The region wraps no row end into the next row.
+    model.edit(new Map([[columns - 1, 5], [columns, 5]]));
+    assert.deepEqual(model.regionOf(columns - 1), [columns - 1]);
+});

@@ -709,6 +709,104 @@ try:
     check(message().startswith(f"world.dat: {len(world):,} bytes, the file of world.toml.") and len(listed()) == 3,
           "a dropped project and its file list the blocks: " + message())
     check(fit()[1] == len(data_packed), "the open block stays until a block is picked")
+    # ---- A map drawn with its tiles: the page's picture is velmor-rle render's ----
+    pictures = out / "picture"
+    pictures.mkdir()
+    subprocess.run(["/usr/bin/python3", str(Path(__file__).resolve().parent / "tile_project.py"), str(tool),
+                    str(pictures)], check=True)
+    before = serial()
+    driver.execute_script("""
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([arguments[0]], 'level.toml'));
+        transfer.items.add(new File([new Uint8Array(arguments[1])], 'level.dat'));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));""",
+        (pictures / "level.toml").read_text(), list((pictures / "level.dat").read_bytes()))
+    wait.until(lambda _: "ick a block" in message())
+    pick("level")
+    tiles_box = driver.find_element(By.ID, "show-tiles")
+    check(tiles_box.is_enabled() and tiles_box.is_selected(), "a block with a view shows its tiles")
+    driver.save_screenshot(str(out / "map-tiles.png"))
+
+    def page_picture():
+        before = mtime("level.png")
+        control("Save picture").click()
+        return wait_download("level.png", before)
+
+    def pixels(png):
+        path = out / "decode.png"
+        path.write_bytes(png)
+        return subprocess.run(["convert", str(path), "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
+
+    def rendered():
+        subprocess.run([str(tool), "render", "level.toml", "level", "--png", "render.png"], cwd=pictures, check=True,
+                       capture_output=True)
+        return (pictures / "render.png").read_bytes()
+
+    shown = page_picture()
+    check(shown is not None and len(pixels(shown)) == 320 * 224 * 3 and pixels(shown) == pixels(rendered()),
+          "the page's picture is velmor-rle render's, pixel for pixel")
+    # The picture in docs/projects.md is render's, twice the size.
+    subprocess.run([str(tool), "render", "level.toml", "level", "--png", "doc.png", "--scale", "2"], cwd=pictures,
+                   check=True, capture_output=True)
+    documented = Path(__file__).resolve().parent.parent.parent / "docs/images/render-level.png"
+    check(pixels((pictures / "doc.png").read_bytes()) == pixels(documented.read_bytes()),
+          f"docs/images/render-level.png is render's picture (else copy {pictures / 'doc.png'} there)")
+    # The map editor's tools: an eyedropper, flood fill, strokes without
+    # gaps, Delete, Ctrl+Home and Ctrl+End, Ctrl+S.
+    def word(row, column):
+        return driver.execute_script(
+            "const b = window.workbench.block.bytes; const i = 2 * arguments[0]; return (b[i] << 8) | b[i + 1];",
+            row * COLUMNS + column)
+
+    ActionChains(driver).key_down(Keys.ALT).click(cell(2, 7)).key_up(Keys.ALT).perform()
+    check(int(control("Value").get_attribute("value"), 16) == word(2, 7), "Alt+click takes the cell's value")
+    before_flood = [word(r, c) for r in range(ROWS) for c in range(COLUMNS)]
+    driver.find_element(By.CSS_SELECTOR, "input[name=tool][value=flood]").click()
+    set_entry("Value", "0001")
+    cell(0, 0).click()
+    flooded = [word(r, c) for r in range(ROWS) for c in range(COLUMNS)]
+    # The diagonal of cell (0, 0): its neighbours hold other words, so the
+    # flood takes the cells joined to it through its own word only.
+    joined = {i for i, w in enumerate(before_flood) if w == before_flood[0]}
+    check(flooded[0] == 1 and all(w == before_flood[i] for i, w in enumerate(flooded) if i not in joined),
+          "Flood fill sets the joined cells of the clicked cell's word and no other")
+    ctrl("z")
+    driver.find_element(By.CSS_SELECTOR, "input[name=tool][value=paint]").click()
+    set_entry("Value", "0003")
+    ActionChains(driver).click_and_hold(cell(20, 0)).move_to_element(cell(20, 30)).release().perform()
+    check(all(word(20, c) == 3 for c in range(31)), "a fast stroke leaves no gap")
+    driver.find_element(By.CSS_SELECTOR, "input[name=tool][value=select]").click()
+    cell(21, 0).click()
+    shifted(Keys.ARROW_RIGHT, Keys.ARROW_RIGHT)
+    keys(Keys.DELETE)
+    check([word(21, c) for c in range(3)] == [0, 0, 0], "Delete clears the selection")
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys(Keys.END).key_up(Keys.CONTROL).perform()
+    at_end = cursor_index()
+    ActionChains(driver).key_down(Keys.CONTROL).send_keys(Keys.HOME).key_up(Keys.CONTROL).perform()
+    check((at_end, cursor_index()) == (ROWS * COLUMNS - 1, 0), "Ctrl+End and Ctrl+Home go to the last and first cell")
+
+    # An edit redraws the picture: the same as render draws from the saved block.
+    cell(3, 3).click()
+    keys("4005", Keys.ENTER)
+    cell(3, 3).click()
+    driver.save_screenshot(str(out / "map-tiles-edited.png"))
+    edited_picture = page_picture()
+    before = mtime("level.dat")
+    ctrl("s")
+    saved_level = wait_download("level.dat", before)
+    check(saved_level is not None, "Ctrl+S saves the file")
+    (pictures / "level.dat").write_bytes(saved_level)
+    check(edited_picture is not None and pixels(edited_picture) == pixels(rendered()) and
+          pixels(edited_picture) != pixels(shown), "an edit redraws the tiles as render draws the saved file")
+    tiles_ms = []
+    for i in range(30):
+        cell(5, 5 + i).click()
+        keys(f"{i % 16:X}", Keys.ENTER)
+        tiles_ms.append(driver.execute_script("return window.workbench.lastRepackMs"))
+    print("map with tiles: repack and redraw per edit: median %.2f ms, max %.2f ms over %d edits" %
+          (statistics.median(tiles_ms), max(tiles_ms), len(tiles_ms)))
+    control("Save file").click()
+
     errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
     check(not errors, f"no errors in the browser console {errors}")
 finally:

@@ -106,7 +106,13 @@
             $('data-view').hidden = kind !== 'data';
             $('show-cost').parentElement.hidden = kind !== 'map';
             $('room').value = String(room);
-            if (kind === 'map') wb.fitZoom();
+            // A block of the project draws with its tiles.
+            const index = wb.projectIndex();
+            $('show-tiles').disabled = index < 0;
+            if (index >= 0 && state.project.table.blocks[index].view && !$('show-tiles').dataset.touched) {
+                $('show-tiles').checked = true;
+            }
+            wb.fitZoom();
             wb.refresh();
             wb.say(`${text}\n${block.report}`);
             (kind === 'map' ? $('map') : $('data')).focus({ preventScroll: true });
@@ -310,6 +316,19 @@
             const name = `${baseName()}.bps`;
             if (await saveBytes(patch, name)) wb.say(`Saved ${name}: a BPS patch of ${bytes(patch.length)} from the file as opened.`);
         }
+        // The picture of the block with its tiles, as a PNG file.
+        async function savePicture() {
+            if (!requireBlock()) return;
+            if (!wb.tilesShown()) {
+                wb.say('Save picture draws a block of a project with its tiles: pick one from Blocks and tick Tiles.');
+                return;
+            }
+            const canvas = state.block.kind === 'map' ? $('map-tiles') : $('data-tiles');
+            const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+            const name = `${state.project.table.blocks[wb.projectIndex()].name}.png`;
+            const png = new Uint8Array(await blob.arrayBuffer());
+            if (await saveBytes(png, name)) wb.say(`Saved ${name}: ${canvas.width} x ${canvas.height} pixels.`);
+        }
         function requireBlock() {
             if (!state.block) wb.say('Open a block first.');
             return !!state.block;
@@ -320,6 +339,6 @@
             wb.say(`${file.name}: ${bytes(file.size)}. Set Kind, Offset and Size, then Open.`);
         }
 
-        Object.assign(wb, { open, takeFiles, saveFile, saveBlock, savePatch, roomLimit });
+        Object.assign(wb, { open, takeFiles, saveFile, saveBlock, savePatch, savePicture, roomLimit });
     };
 })();

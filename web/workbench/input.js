@@ -95,6 +95,13 @@
                 if (i < 0 || !state.block) return;
                 event.preventDefault();
                 settleEditor();
+                // Alt+click takes the cell's value as the Value (an eyedropper).
+                if (event.altKey) {
+                    $('value').value = hex(model.unitAt(i), model.layout().digits);
+                    moveCursor(i, false);
+                    wb.say(`Value $${$('value').value}, from the cell.`);
+                    return;
+                }
                 // Focus without scrolling: the page would move under the
                 // pointer, and the press land on another cell.
                 grid.focus({ preventScroll: true });
@@ -102,6 +109,11 @@
                 if (tool() === 'paint') {
                     model.beginStroke();
                     paintAt(i);
+                } else if (tool() === 'flood') {
+                    pointerDown = false;
+                    moveCursor(i, false);
+                    const value = model.parseUnit($('value').value);
+                    edit(new Map(model.regionOf(i).map((unit) => [unit, value])));
                 } else {
                     moveCursor(i, event.shiftKey);
                 }
@@ -118,10 +130,15 @@
                 if (i >= 0 && tool() === 'select') openEditor(null);
             }));
         }
-        // A stroke shows as it goes and is undone as a whole.
+        // A stroke shows as it goes and is undone as a whole; the cells
+        // between two the pointer passed are painted too.
+        let lastPainted = -1;
         function paintAt(i) {
-            model.strokeAt(i, model.parseUnit($('value').value));
-            wb.refresh([i]);
+            const value = model.parseUnit($('value').value);
+            const units = model.inStroke() && lastPainted >= 0 ? model.unitsBetween(lastPainted, i) : [i];
+            for (const unit of units) model.strokeAt(unit, value);
+            lastPainted = i;
+            wb.refresh(units);
         }
 
         // ---- The cell editor and the keyboard ------------------------------
@@ -187,6 +204,12 @@
                 event.preventDefault();
                 const to = sel.cursor + moves[key];
                 if (to >= 0 && to < count) moveCursor(to, event.shiftKey);
+            } else if ((key === 'Home' || key === 'End') && ctrl) {
+                event.preventDefault();
+                moveCursor(key === 'Home' ? 0 : count - 1, event.shiftKey);
+            } else if (key === 'Delete') {
+                event.preventDefault();
+                fillSelection(0);
             } else if (key === 'Home' || key === 'End') {
                 event.preventDefault();
                 const rowStart = sel.cursor - (sel.cursor % columns);
@@ -224,6 +247,7 @@
         function wireInput() {
             window.addEventListener('mouseup', () => {
                 pointerDown = false;
+                lastPainted = -1;
                 changed(model.endStroke());
             });
             $('cell-editor').addEventListener('keydown', wb.guarded((event) => {
@@ -259,6 +283,11 @@
             document.addEventListener('keydown', wb.guarded((event) => {
                 const ctrl = event.ctrlKey || event.metaKey;
                 if (!ctrl || !state.block) return;
+                // Ctrl+S saves the file, wherever the focus is.
+                if (event.key.toLowerCase() === 's' && !event.shiftKey && !event.altKey) {
+                    event.preventDefault();
+                    return wb.saveFile();
+                }
                 const inText = document.activeElement && document.activeElement.tagName === 'INPUT' &&
                     (document.activeElement.type === 'text' || document.activeElement.type === '');
                 if (inText) return;

@@ -180,6 +180,54 @@
             return step.map(([i]) => i);
         }
 
+        // The units on the straight line from unit a to unit b, both ends
+        // included, each next to the one before: a stroke the pointer
+        // crossed fast leaves no gap.
+        function unitsBetween(a, b) {
+            const { columns } = layout();
+            let x = a % columns, y = Math.floor(a / columns);
+            const x1 = b % columns, y1 = Math.floor(b / columns);
+            const dx = Math.abs(x1 - x), dy = -Math.abs(y1 - y);
+            const sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
+            let error = dx + dy;
+            const units = [y * columns + x];
+            while (x !== x1 || y !== y1) {
+                const twice = 2 * error;
+                if (twice >= dy) {
+                    error += dy;
+                    x += sx;
+                } else {
+                    error += dx;
+                    y += sy;
+                }
+                units.push(y * columns + x);
+            }
+            return units;
+        }
+
+        // The units joined to start (side by side, not corner to corner)
+        // through units of its value.
+        function regionOf(start) {
+            const { columns, count } = layout();
+            const value = unitAt(start);
+            const seen = new Uint8Array(count);
+            const region = [];
+            const stack = [start];
+            seen[start] = 1;
+            while (stack.length) {
+                const i = stack.pop();
+                region.push(i);
+                const column = i % columns;
+                for (const next of [i - columns, i + columns, column > 0 ? i - 1 : -1, column < columns - 1 ? i + 1 : -1]) {
+                    if (next >= 0 && next < count && !seen[next] && unitAt(next) === value) {
+                        seen[next] = 1;
+                        stack.push(next);
+                    }
+                }
+            }
+            return region;
+        }
+
         // ---- Copy and paste -------------------------------------------------
 
         // The selected rectangle as rows of values.
@@ -293,7 +341,7 @@
         return {
             state, sel, layout, unitAt, setUnit, parseUnit,
             rectOf, isSelected, selectedUnits, moveCursor, selectAll, collapse,
-            edit, undo, redo, beginStroke, strokeAt, inStroke, endStroke,
+            edit, undo, redo, beginStroke, strokeAt, inStroke, endStroke, unitsBetween, regionOf,
             copiedRows, rowsText, rowsFromText, paste,
             setBlock, resume, isUntouched, editedBlocks, forgetBlocks, markSaved,
         };

@@ -18,12 +18,18 @@
     function zoom(percent) {
         const scale = percent / 100;
         const root = document.documentElement.style;
-        root.setProperty('--cell-width', `${38 * scale}px`);
-        root.setProperty('--cell-height', `${20 * scale}px`);
+        const [width, height] = cellSize();
+        root.setProperty('--cell-width', `${width * scale}px`);
+        root.setProperty('--cell-height', `${height * scale}px`);
         root.setProperty('--cell-font', `${11 * scale}px`);
         $('zoom').value = percent;
         const block = wb.model && wb.model.state.block;
         if (block && block.kind === 'data') wb.refresh();
+    }
+    // A cell's size at 100%: square where a map shows its tiles.
+    function cellSize() {
+        return $('show-tiles').checked && !$('show-tiles').disabled && wb.model.state.block &&
+            wb.model.state.block.kind === 'map' ? [26, 26] : [38, 20];
     }
     function fitZoom() {
         const block = wb.model.state.block;
@@ -32,8 +38,9 @@
         const pinned = document.querySelector('.pinned').getBoundingClientRect().height;
         // Beside the cells: the row numbers, the frame and the page's margins;
         // above them the legend and the column numbers.
-        const width = (document.documentElement.clientWidth - 80) / (velmor.MAP_COLUMNS * 38);
-        const height = (window.innerHeight - pinned - 64) / (velmor.MAP_ROWS * 20);
+        const [cellWidth, cellHeight] = cellSize();
+        const width = (document.documentElement.clientWidth - 80) / (velmor.MAP_COLUMNS * cellWidth);
+        const height = (window.innerHeight - pinned - 64) / (velmor.MAP_ROWS * cellHeight);
         const percent = Math.floor((100 * Math.min(width, height)) / 5) * 5;
         zoom(Math.max(+$('zoom').min, Math.min(+$('zoom').max, percent)));
     }
@@ -45,7 +52,9 @@
         Workbench.views(wb);
         Workbench.input(wb);
         Workbench.files(wb);
-        wb.fitZoom = () => zoomChosen || fitZoom();
+        // A block opened: a map fits the window (until Zoom is moved); the
+        // cells take the shape of the view.
+        wb.fitZoom = () => (zoomChosen || state.block.kind !== 'map' ? zoom($('zoom').value) : fitZoom());
         const { model, guarded } = wb;
         const { state } = model;
 
@@ -103,6 +112,13 @@
         $('save-file').addEventListener('click', guarded(wb.saveFile));
         $('save-block').addEventListener('click', guarded(wb.saveBlock));
         $('save-patch').addEventListener('click', guarded(wb.savePatch));
+        $('save-picture').addEventListener('click', guarded(wb.savePicture));
+        $('show-tiles').addEventListener('change', guarded(() => {
+            $('show-tiles').dataset.touched = 'true';
+            zoom($('zoom').value);
+            if (!zoomChosen) fitZoom();
+            wb.refresh();
+        }));
 
         document.addEventListener('dragover', (event) => {
             event.preventDefault();

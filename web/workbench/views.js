@@ -81,12 +81,40 @@
                 state.packed.size = state.packed.chosenSize = block.packedSize;
             }
             view().draw(changed);
+            drawTiles();
             showFit();
             // Style and layout are part of a redraw too: let them run now.
             void $('map').offsetHeight;
             state.lastRepackMs = performance.now() - started;
             $('undo').disabled = state.undo.length === 0;
             $('redo').disabled = state.redo.length === 0;
+        }
+
+        // The block of the project that the open one is, or -1.
+        function projectIndex() {
+            const project = state.project;
+            if (!project || !project.file || project.file !== state.openedFrom) return -1;
+            return project.table.blocks.findIndex((b) => b.kind === state.block.kind && b.offset === state.block.offset);
+        }
+        function tilesShown() {
+            return $('show-tiles').checked && !$('show-tiles').disabled;
+        }
+        // The open block drawn with its tiles, as velmor-rle render draws it:
+        // one canvas pixel a tile pixel, stretched over the map's cells.
+        function drawTiles() {
+            const shown = tilesShown();
+            document.body.classList.toggle('tiles', shown && state.block.kind === 'map');
+            const canvas = state.block.kind === 'map' ? $('map-tiles') : $('data-tiles');
+            $('map-tiles').hidden = !shown || state.block.kind !== 'map';
+            $('data-tiles').hidden = !shown || state.block.kind !== 'data';
+            if (!shown) return;
+            const picture = velmor.renderBlock(state.project.table, projectIndex(), state.file, state.block.bytes);
+            if (canvas.width !== picture.width || canvas.height !== picture.height) {
+                canvas.width = picture.width;
+                canvas.height = picture.height;
+            }
+            if (state.block.kind === 'data') canvas.style.width = `${picture.width * 2}px`;
+            canvas.getContext('2d').putImageData(new ImageData(picture.rgba, picture.width, picture.height), 0, 0);
         }
 
         function showFit() {
@@ -307,6 +335,7 @@
             return state.block && state.block.kind === 'map' ? mapView : dataView;
         }
 
-        Object.assign(wb, { say, fail, guarded, shortestChosen, refresh, showFit, mapView, dataView, view });
+        Object.assign(wb, { say, fail, guarded, shortestChosen, refresh, showFit, mapView, dataView, view, projectIndex,
+            tilesShown });
     };
 })();
