@@ -807,6 +807,21 @@ try:
           (statistics.median(tiles_ms), max(tiles_ms), len(tiles_ms)))
     control("Save file").click()
 
+    # The file at a glance: a mark for each block; Go to opens the block
+    # that holds an offset.
+    marks = driver.find_elements(By.CSS_SELECTOR, "#strip button")
+    check(len(marks) == 3 and marks[2].get_attribute("aria-current") == "true",
+          "the strip shows the three blocks, the open one marked")
+    before = serial()
+    set_entry("Go to", "$101")
+    keys(Keys.ENTER)
+    wait.until(lambda _: serial() != before)
+    check('block "font"' in message(), "Go to opens the block that holds the offset: " + message())
+    set_entry("Go to", "$40")
+    keys(Keys.ENTER)
+    check(control("Offset").get_attribute("value") == "$40", "Go to puts an offset outside the blocks in Offset")
+    driver.save_screenshot(str(out / "project-strip.png"))
+
     errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
     check(not errors, f"no errors in the browser console {errors}")
 finally:

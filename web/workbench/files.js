@@ -185,12 +185,60 @@
                     if (kind) cell.className = kind;
                 }
             });
+            showStrip();
             markProjectBlock(project.current);
+        }
+
+        // The file at a glance: a mark for each block where it lies, as wide
+        // as its room; a click opens the block.
+        function showStrip() {
+            const project = state.project;
+            const strip = $('strip');
+            strip.replaceChildren();
+            strip.hidden = !project.measured;
+            if (!project.measured) return;
+            const size = Math.max(project.content.length, 1);
+            project.table.blocks.forEach((block, index) => {
+                const m = project.measured[index];
+                const mark = document.createElement('button');
+                mark.type = 'button';
+                mark.style.left = `${(100 * block.offset) / size}%`;
+                mark.style.width = `${(100 * Math.max(m.room, m.packedSize || 0)) / size}%`;
+                mark.textContent = '';
+                mark.setAttribute('aria-label', `${block.name}, $${hex(block.offset, 6)}, room ${bytes(m.room)}`);
+                mark.title = `${block.name}: $${hex(block.offset, 6)}, room ${bytes(m.room)}` + (m.problem ? ` (${m.problem})` : '');
+                if (m.problem) mark.className = 'problem';
+                mark.disabled = !!m.problem;
+                mark.addEventListener('click', wb.guarded(() => openProjectBlock(index)));
+                strip.append(mark);
+            });
+        }
+
+        // Go to: the project's block whose room holds the offset opens; any
+        // other offset goes to the Offset entry.
+        async function goTo(text) {
+            const offset = velmor.strToInt(text.trim());
+            const project = state.project;
+            if (project && project.measured) {
+                const index = project.table.blocks.findIndex((block, i) => offset >= block.offset &&
+                    offset < block.offset + Math.max(project.measured[i].room, project.measured[i].packedSize || 0));
+                if (index >= 0) {
+                    openProjectBlock(index);
+                    return;
+                }
+            }
+            $('offset').value = `$${hex(offset, 1)}`;
+            wb.say(`$${hex(offset, 6)} lies in no block of a project: it is in Offset; Open opens the block there.`);
+            $('open').focus();
         }
 
         function markProjectBlock(index) {
             if (!state.project) return;
             state.project.current = index;
+            [...$('strip').children].forEach((mark, i) => {
+                if (i === index) mark.setAttribute('aria-current', 'true');
+                else mark.removeAttribute('aria-current');
+            });
             [...$('blocks').tBodies[0].rows].forEach((row, i) => {
                 if (i === index) row.setAttribute('aria-current', 'true');
                 else row.removeAttribute('aria-current');
@@ -339,6 +387,6 @@
             wb.say(`${file.name}: ${bytes(file.size)}. Set Kind, Offset and Size, then Open.`);
         }
 
-        Object.assign(wb, { open, takeFiles, saveFile, saveBlock, savePatch, savePicture, roomLimit });
+        Object.assign(wb, { open, takeFiles, saveFile, saveBlock, savePatch, savePicture, roomLimit, goTo });
     };
 })();

@@ -70,6 +70,9 @@
                 if (event.key === 'Enter') await wb.open();
             }));
         }
+        $('goto').addEventListener('keydown', guarded(async (event) => {
+            if (event.key === 'Enter') await wb.goTo($('goto').value);
+        }));
         $('kind').addEventListener('change', () => {
             // A map's Size is its grid unless one was typed.
             if ($('kind').value === 'map' && velmor.strToInt($('size').value || '0') < velmor.MAP_BYTES) $('size').value = '$8C0';
