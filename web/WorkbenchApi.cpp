@@ -201,7 +201,15 @@ EMSCRIPTEN_KEEPALIVE int vw_project_block(const char* text, const char* name, in
 EMSCRIPTEN_KEEPALIVE int vw_render(const char* text, const char* name, int index, const std::uint8_t* file,
                                    int fileSize, const std::uint8_t* bytes, int bytesSize) {
     return Run([&] {
-        const auto table = Table(text, name);
+        // The table is read once for the redraws after each edit.
+        static std::string cachedText, cachedName;
+        static velmor::project::ProjectTable cached;
+        if (cachedText != text || cachedName != name) {
+            cached = Table(text, name);
+            cachedText = text;
+            cachedName = name;
+        }
+        const auto& table = cached;
         const auto noFiles = [](const std::string& path) -> velmor::ByteArray {
             throw velmor::project::EProjectError(
                 "the page takes tiles and palettes from the project's blocks, "
