@@ -142,10 +142,10 @@ void CheckReinsert(const ReinsertResult& result, const Options& options) {
     throw ELimitError(message + "use --force to write it over the bytes that follow");
 }
 
-void WriteReinsert(const ReinsertResult& result, const Options& options) {
+std::uint32_t WriteReinsert(const ReinsertResult& result, const Options& options) {
     // Only the block's bytes change, and the file has either all of them or
     // none.
-    frame::WriteBytesInto(options.into.value(), result.offset, result.block);
+    return frame::WriteBytesInto(options.into.value(), result.offset, result.block);
 }
 
 void RunReinsert(const Options& options) {
@@ -156,8 +156,15 @@ void RunReinsert(const Options& options) {
         WriteText(stdout, "Would change " + Bytes(result.bytesChanged) + "; dry run, nothing written\n");
         return;
     }
-    WriteReinsert(result, options);
+    const std::uint32_t otherNames = WriteReinsert(result, options);
     WriteText(stdout, "Changed " + Bytes(result.bytesChanged) + "\n");
+    if (otherNames > 0) {
+        // A new copy took the file's name; its hard links keep the old one.
+        WriteText(stdout, "Warning: \"" + frame::FullPath(options.into.value()) + "\" has " +
+                              std::to_string(otherNames) +
+                              (otherNames == 1 ? " other name" : " other names") +
+                              " (hard links), which keep the old bytes\n");
+    }
 }
 
 } // namespace velmor::cli

@@ -43,8 +43,9 @@ std::string DescribeReinsert(const ReinsertResult& result);
 void CheckReinsert(const ReinsertResult& result, const Options& options);
 
 // Writes the new block over FILE from the Offset on, leaving every other byte
-// of FILE as it was.
-void WriteReinsert(const ReinsertResult& result, const Options& options);
+// of FILE as it was. Returns the number of FILE's other names (hard links),
+// which keep the old bytes.
+std::uint32_t WriteReinsert(const ReinsertResult& result, const Options& options);
 
 // compress --into: measures, prints the description to standard output,
 // checks, and writes the block (with --dry-run only tells what would change).

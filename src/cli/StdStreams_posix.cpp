@@ -57,6 +57,7 @@ ScratchFile::ScratchFile() {
     }
     handle_ = fd;
     path_ = "/proc/self/fd/" + std::to_string(fd);
+    frame::AddScratchFile(path_);
 }
 
 #else
@@ -67,7 +68,9 @@ ScratchFile::ScratchFile() : folder_(std::in_place) { path_ = folder_->FilePath(
 #endif
 
 ScratchFile::~ScratchFile() {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    if (handle_ < 0) return;
+    frame::RemoveScratchFile(path_);
+    ::close(static_cast<int>(handle_));
 }
 
 ByteArray ScratchFile::ReadAll() const {

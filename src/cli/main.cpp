@@ -72,6 +72,9 @@ int Main(int argc, const char* const* argv) {
     // quietly, as it does any other filter, even when the parent left the
     // signal ignored; nothing of the tool's is left on the disk then.
     std::signal(SIGPIPE, SIG_DFL);
+    // A file size limit (ulimit -f) makes the write that reaches it fail,
+    // rather than end the tool before it can take back what it wrote.
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
     try {
         return Run(argc, argv);

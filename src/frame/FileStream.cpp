@@ -123,11 +123,12 @@ void TFileStream::StreamedRead(std::uint8_t* data, std::size_t count) {
     position_ += static_cast<std::int64_t>(count);
 }
 
-void WriteBytesInto(const std::string& path, std::int64_t offset, const ByteArray& bytes) {
+std::uint32_t WriteBytesInto(const std::string& path, std::int64_t offset, const ByteArray& bytes) {
     TFileStream file(path, FileMode::Rewrite);
     file.SetPosition(offset);
     file.WriteBuffer(bytes.data(), bytes.size());
     file.Commit();
+    return file.OtherNames();
 }
 
 namespace {

@@ -86,6 +86,10 @@ public:
 
     const std::string& FileName() const noexcept { return path_; }
 
+    // Create and Rewrite of an existing file: the number of other names (hard
+    // links) of the file that a commit replaces, which keep its old bytes.
+    std::uint32_t OtherNames() const noexcept { return otherNames_; }
+
     // True when path names the regular file that this stream reads or
     // replaces (the same device and inode, or on Windows the same volume and
     // file index).
@@ -95,6 +99,10 @@ private:
     // Each system's open, called by the constructor: a failure throws, what
     // it opened closes, and what an output left is discarded.
     void Open();
+    // POSIX: an output that names the descriptor fd of this process. True
+    // when the stream writes through it, false when fd leads to no regular
+    // file (the name is then opened as any other); throws when it is refused.
+    bool OpenDescriptor(int fd);
     // Each system's part of the loops that both share: up to count bytes
     // read, 0 at the end of the file (EReadError); some of count bytes
     // written, never 0 (EWriteError); the position and the length of the file
@@ -125,6 +133,7 @@ private:
     std::string tempPath_;       // the named copy, when the system has no unnamed files
     bool createdTarget_ = false; // Create makes a new file
     bool committed_ = false;
+    std::uint32_t otherNames_ = 0;
     std::int64_t rollbackLength_ = -1; // OpenWrite: the length to cut back to
 
     // An input that is not a regular file: the bytes read ahead, from stream
@@ -139,8 +148,9 @@ private:
 
 // Puts bytes into the file path from offset on, whole or not at all: the rest
 // of the file keeps its bytes, and the file grows when they reach past its
-// end. Throws as TFileStream in Rewrite mode does.
-void WriteBytesInto(const std::string& path, std::int64_t offset, const ByteArray& bytes);
+// end. Returns the number of the file's other names (hard links), which
+// keep the old bytes. Throws as TFileStream in Rewrite mode does.
+std::uint32_t WriteBytesInto(const std::string& path, std::int64_t offset, const ByteArray& bytes);
 
 // The program's own scratch files (the command line's stand-ins for standard
 // input and output, which delete themselves when closed) are written where

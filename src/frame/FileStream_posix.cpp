@@ -21,6 +21,7 @@
 
 #include "frame/FileMessages.h"
 #include "frame/FileMetadata_posix.h"
+#include "frame/FilePaths_posix.h"
 #include "frame/FileStream.h"
 #include "frame/ReplacementCopy_posix.h"
 #include "velmor/Errors.h"
@@ -56,13 +57,14 @@ bool StillNamed(int fd, const std::string& path) {
     return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && SameFile(open, named);
 }
 
-// The file that a path names in the end, through every symbolic link.
-std::string RealPath(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (real == nullptr) return path;
-    std::string result(real);
-    std::free(real);
-    return result;
+std::string DanglingLinkReason(const std::string& target) {
+    return "It is a symbolic link to \"" + target + "\", which does not exist";
+}
+
+// Why an output that names a descriptor of this process is not written.
+std::string DescriptorRefusedReason(int fd, const std::string& why) {
+    return "It names the open descriptor " + std::to_string(fd) + ", " + why +
+           "; give - to write to standard output, or the file's own name";
 }
 
 int OpenFlags(FileMode mode) {
@@ -84,7 +86,14 @@ int OpenFlags(FileMode mode) {
 OwnedHandle OpenLocked(const std::string& path, FileMode mode, struct stat& info) {
     for (int attempt = 0;; ++attempt) {
         OwnedHandle file(::open(path.c_str(), OpenFlags(mode)));
-        if (!file.IsOpen() && errno == ENOENT && mode == FileMode::Create) return file;
+        if (!file.IsOpen() && errno == ENOENT && mode == FileMode::Create) {
+            // A link to no file is not made a file here: it says so.
+            std::string target;
+            if (FollowLinks(path, target) == ENOENT && target != path) {
+                ThrowOpenFailure(mode, path, DanglingLinkReason(target));
+            }
+            return file;
+        }
         if (!file.IsOpen()) Fail(mode, path, errno);
         if (::fstat(Fd(file), &info) != 0) Fail(mode, path, errno);
         if (S_ISDIR(info.st_mode)) Fail(mode, path, EISDIR);
@@ -103,7 +112,9 @@ OwnedHandle OpenLocked(const std::string& path, FileMode mode, struct stat& info
 bool SyncNotNeeded(int error) { return error == EINVAL || error == EROFS || error == EOPNOTSUPP; }
 
 // A write that failed, or took nothing (a full disk), in the file path.
-[[noreturn]] void FailWrite(const std::string&, ssize_t) { throw EWriteError(kStreamWriteError); }
+[[noreturn]] void FailWrite(const std::string& path, ssize_t put) {
+    throw EWriteError(WriteFailedMessage(path, Reason(put < 0 ? errno : ENOSPC)));
+}
 
 void WriteAll(int to, const std::uint8_t* data, std::size_t count, off_t at, const std::string& path) {
     while (count > 0) {
@@ -144,8 +155,44 @@ void CopyContent(int from, int to, const std::string& path) {
 
 } // namespace
 
+bool TFileStream::OpenDescriptor(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) Fail(mode_, path_, errno);
+    // A pipe, a terminal or a device takes the bytes where it is opened again.
+    if (!S_ISREG(info.st_mode)) return false;
+    if (info.st_nlink == 0) {
+        ThrowOpenFailure(mode_, path_, DescriptorRefusedReason(fd, "a file that has no name any more"));
+    }
+    // Descriptors 0 to 2 come from the caller (velmor-rle ... /dev/stdout >
+    // F): written through, as a filter writes them, at their position (the
+    // end of the file when the caller appends), and cut back when the
+    // command fails. A replaced file would leave the caller's descriptor on
+    // the old one, and bytes that other commands wrote through it lost.
+    const int flags = ::fcntl(fd, F_GETFL);
+    const bool writable = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+    const bool atEnd = (flags & O_APPEND) != 0 || ::lseek(fd, 0, SEEK_CUR) == info.st_size;
+    if (fd > 2 || mode_ == FileMode::Rewrite) {
+        ThrowOpenFailure(mode_, path_,
+                         DescriptorRefusedReason(fd, "which is written only as standard output"));
+    }
+    if (!writable)
+        ThrowOpenFailure(mode_, path_, DescriptorRefusedReason(fd, "which is not open for writing"));
+    if (!atEnd) {
+        ThrowOpenFailure(
+            mode_, path_,
+            DescriptorRefusedReason(fd, "whose position lies inside its file, which it would write over"));
+    }
+    handle_ = OwnedHandle(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+    if (!handle_.IsOpen()) Fail(mode_, path_, errno);
+    rollbackLength_ = info.st_size;
+    return true;
+}
+
 void TFileStream::Open() {
     if (mode_ != FileMode::Input && IsReadOnlyFile(path_)) Fail(mode_, path_, EACCES);
+    if (mode_ != FileMode::Input && !IsScratchFile(path_)) {
+        if (const int fd = NamedDescriptor(path_); fd >= 0 && OpenDescriptor(fd)) return;
+    }
     struct stat info {};
     handle_ = OpenLocked(path_, mode_, info);
     createdTarget_ = !handle_.IsOpen();
@@ -159,15 +206,25 @@ void TFileStream::Open() {
         return;
     }
 
-    // Create and Rewrite: a device or a pipe, or a file that has no name (an
-    // unnamed file reached through /proc/self/fd), is written where it is.
+    // Create and Rewrite: a device or a pipe, or the program's own scratch
+    // file (unnamed, reached through /proc/self/fd), is written where it is;
+    // another file without a name is refused.
     if (!createdTarget_ && (!regular || info.st_nlink == 0)) {
+        if (regular && !IsScratchFile(path_)) ThrowOpenFailure(mode_, path_, "The file has no name any more");
         if (mode_ == FileMode::Create && regular && ::ftruncate(Fd(handle_), 0) != 0)
             Fail(mode_, path_, errno);
         return;
     }
+    otherNames_ = createdTarget_ ? 0 : static_cast<std::uint32_t>(info.st_nlink - 1);
 
-    target_ = createdTarget_ ? path_ : RealPath(path_);
+    // The name to replace: a symbolic link's target, which must be the file
+    // that is locked (a link that cannot be followed fails here, before the
+    // link itself could be replaced).
+    target_ = path_;
+    if (!createdTarget_) {
+        if (const int error = FollowLinks(path_, target_); error != 0) Fail(mode_, path_, error);
+        if (!StillNamed(Fd(handle_), target_)) ThrowOpenFailure(mode_, path_, kFileReplacedReason);
+    }
     RemoveLeftCopies(target_, createdTarget_ ? ::geteuid() : info.st_uid);
     // The folder is opened now, so that nothing about it can fail once the
     // file is replaced; a folder that may not be read is not synced.
@@ -219,6 +276,17 @@ bool TFileStream::IsSameFile(const std::string& path) const {
 
 void TFileStream::Commit() {
     const int fd = Fd(handle_);
+    if (!target_.empty() && !createdTarget_) {
+        // The copy's owner, attributes and permissions once more, now that
+        // its content is whole: a write takes the setuid and setgid bits and
+        // the file capabilities away.
+        struct stat old {};
+        if (::fstat(Fd(lockHandle_), &old) != 0) FailWrite(path_, -1);
+        if (const std::string refused = TakeMetadata(Fd(lockHandle_), old, fd); !refused.empty()) {
+            DiscardOutput();
+            ThrowOpenFailure(mode_, path_, refused);
+        }
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::fsync(fd) != 0)) FailWrite(path_, -1);
     if (target_.empty()) {

@@ -44,7 +44,10 @@ bool DeleteOnClose(const OwnedHandle& handle, bool remove) noexcept {
 
 // A write or a flush of the file path that failed with the system's last
 // error (none: a write that took nothing, as on a full disk).
-[[noreturn]] void FailWrite(const std::string&) { throw EWriteError(kStreamWriteError); }
+[[noreturn]] void FailWrite(const std::string& path) {
+    const DWORD error = ::GetLastError();
+    throw EWriteError(WriteFailedMessage(path, Reason(error != 0 ? error : ERROR_DISK_FULL)));
+}
 
 void Copy(const OwnedHandle& from, const OwnedHandle& to, const std::string& path) {
     std::string chunk(256 * 1024, '\0');
@@ -161,6 +164,7 @@ void TFileStream::Open() {
         return;
     }
     target_ = Utf8FromWide(wide);
+    if (info.nNumberOfLinks > 1) otherNames_ = info.nNumberOfLinks - 1;
     OwnedHandle copy = MakeCopy(wide, mode_, path_, tempPath_);
     lockHandle_ = std::move(handle_);
     handle_ = std::move(copy);

@@ -14,6 +14,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "frame/FilePaths_posix.h"
+
 namespace velmor::frame {
 namespace {
 
@@ -70,17 +72,6 @@ int LinkUnnamed(int fd, const std::string& name) {
 }
 
 } // namespace
-
-std::string Folder(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 void RemoveLeftCopies(const std::string& target, uid_t owner) {
     const std::string stem = CopyStem(target);

@@ -11,10 +11,6 @@
 
 namespace velmor::frame {
 
-// The folder of path, and its last component.
-std::string Folder(const std::string& path);
-std::string BaseName(const std::string& path);
-
 // Removes the copies of target that runs of this program left when they
 // were killed on a file system without unnamed files: named for target,
 // owned by this user or by owner (target's owner), of a process that is

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QString>
+#include <csignal>
 
 #include "AppInfo.h"
 #include "MainWindow.h"
@@ -12,6 +13,11 @@
 #include "frame/StandardOutputLines.h"
 
 int main(int argc, char* argv[]) {
+#ifndef _WIN32
+    // A file size limit (ulimit -f) makes the write that reaches it fail, so
+    // that the command takes back what it wrote rather than end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QApplication app(argc, argv);
     // The bit writer's overrun lines go to the console the window was started from.
     velmor::SetOverrunOutput(&velmor::frame::StandardOutput());

@@ -63,11 +63,11 @@ Running::Running(const Launch& launch) {
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         ::signal(SIGPIPE, SIG_DFL);
+        // The limit comes with the signal's default action, which ends the
+        // process: the tool must keep it from cutting a write short.
+        ::signal(SIGXFSZ, SIG_DFL);
         rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
-        if (launch.fileSizeLimit != RLIM_INFINITY) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
+        if (launch.fileSizeLimit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
         const int stdinFd =
             launch.stdinBytes ? in[0] : ::open(launch.stdinFile.value_or("/dev/null").c_str(), O_RDONLY);
         const int stdoutFd = launch.stdoutPipe

@@ -89,7 +89,7 @@ TEST_F(Faults, AFullDiskLeavesTheOldFileAndNothingElse) {
         Launch launch = Tool(c.args);
         launch.fileSizeLimit = c.limit;
         EXPECT_EQ(Run(launch), 1);
-        EXPECT_EQ(Err(), "velmor-rle: Stream write error.\n");
+        EXPECT_EQ(Err(), "velmor-rle: Stream write error in file \"" + out + "\". File too large.\n");
         EXPECT_EQ(ReadFile(out), old);
         EXPECT_EQ(Files(), before);
         EXPECT_TRUE(fs::is_empty(tmp.Path()));
@@ -273,6 +273,74 @@ TEST_F(Faults, AFileThatCannotBeReplacedByAWholeCopyIsRefusedAndKeepsItsBytes) {
     }
 }
 
+TEST_F(Faults, AReplacedFileKeepsItsSetuidAndSetgidBitsAndItsCapabilities) {
+    REQUIRE_ROOT();
+    WriteFile(dir.File("in.bin"), RandomBytes(5'000, 10));
+    WriteFile(dir.File("one.bin"), {'N'});
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(tmp.Path().c_str(), 01777), 0); // for --into's scratch file
+    // A file capability (CAP_NET_RAW permitted), as setcap(8) sets it; only
+    // root may set one, and every write takes it away.
+    const std::string capability{0, 0, 0, 2, 0, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool asNobody;   // the owner's own file, written by its owner
+        bool capability; // root's file with a capability
+    };
+    const std::vector<Case> cases = {
+        {"setuid", 04755, true, false},
+        {"setgid", 02775, true, false},
+        {"a capability", 0755, false, true},
+    };
+    const fs::path folder = Folder(dir.Path(), "tools", kNobody, 0755);
+    const std::string out = (folder / "tool.bin").string();
+    for (const Case& c : cases) {
+        for (const auto& args : {std::vector<std::string>{"compress", dir.File("in.bin"), out},
+                                 std::vector<std::string>{"compress", dir.File("one.bin"), "--into", out,
+                                                          "--offset", "0", "--size", "1", "--force"}}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + args[2]);
+            WriteFile(out, RandomBytes(3'000, 11));
+            Own(out, c.asNobody ? kNobody : 0, c.asNobody ? kNobody : 0, c.mode);
+            if (c.capability) {
+                ASSERT_EQ(
+                    ::setxattr(out.c_str(), "security.capability", capability.data(), capability.size(), 0),
+                    0);
+            }
+            Launch launch = Tool(args);
+            launch.asNobody = c.asNobody;
+            EXPECT_EQ(Run(launch), 0) << Err();
+            struct stat info {};
+            ASSERT_EQ(::stat(out.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.mode);
+            if (c.capability) {
+                std::string value(64, '\0');
+                const ssize_t got =
+                    ::getxattr(out.c_str(), "security.capability", value.data(), value.size());
+                EXPECT_EQ(value.substr(0, got < 0 ? 0 : static_cast<std::size_t>(got)), capability);
+            }
+        }
+    }
+}
+
+TEST_F(Faults, AnIntoOfAFileWithOtherNamesSaysThatTheyKeepTheOldBytes) {
+    WriteFile(dir.File("one.bin"), {'N'});
+    const Bytes old = RandomBytes(100, 12);
+    const std::string file = dir.File("level.bin");
+    WriteFile(file, old);
+    fs::create_hard_link(file, dir.File("backup.bin"));
+    Launch launch =
+        Tool({"compress", dir.File("one.bin"), "--into", file, "--offset", "0", "--size", "1", "--force"});
+    launch.stdoutFile = dir.File("stdout.txt");
+    EXPECT_EQ(Run(launch), 0) << Err();
+    const std::string printed = ReadText(dir.File("stdout.txt"));
+    const std::string warning =
+        "Warning: \"" + file + "\" has 1 other name (hard links), which keep the old bytes\n";
+    ASSERT_GE(printed.size(), warning.size());
+    EXPECT_EQ(printed.substr(printed.size() - warning.size()), warning);
+    EXPECT_EQ(ReadFile(dir.File("backup.bin")), old);
+}
+
 // A run of the tool held between opening a file and locking it, as a slow
 // or busy machine may hold it.
 class HeldRun {
@@ -443,7 +511,7 @@ TEST_F(Faults, AFolderThatIsNotSyncedIsHarmlessAndAFailedSyncIsToldRight) {
     const std::vector<Case> cases = {
         {"folders are not synced", "VELMOR_SHIM_FOLDER_FSYNC=" + std::to_string(EINVAL), 0, "", true},
         {"the file's sync fails", "VELMOR_SHIM_FILE_FSYNC=" + std::to_string(EIO), 1,
-         "velmor-rle: Stream write error.\n", false},
+         "velmor-rle: Stream write error in file \"" + out + "\". Input/output error.\n", false},
         {"the folder's sync fails", "VELMOR_SHIM_FOLDER_FSYNC=" + std::to_string(EIO), 1,
          "velmor-rle: The file \"" + out +
              "\" holds its new content, but its folder could not be written to the disk. Input/output "

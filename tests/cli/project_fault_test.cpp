@@ -62,6 +62,7 @@ TEST_F(ProjectFaults, AFullDiskLeavesEveryFileAsItWas) {
         // The file layer's reason, then that nothing changed.
         const std::string err = Err();
         EXPECT_EQ(err.rfind("velmor-rle: ", 0), 0U) << err;
+        EXPECT_NE(err.find("Stream write error in file \""), std::string::npos) << err;
         EXPECT_NE(err.find("; nothing was changed.\n"), std::string::npos) << err;
         EXPECT_EQ(ReadFile(gameFile), original);
         EXPECT_EQ(ReadFile(out), oldOut);

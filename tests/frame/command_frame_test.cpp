@@ -20,6 +20,7 @@ namespace velmor::frame {
 namespace {
 
 using velmor::testing::Concat;
+using velmor::testing::DiskFullText;
 using velmor::testing::Grid;
 using velmor::testing::NoSuchFileText;
 using velmor::testing::NoSuchFolderText;
@@ -265,6 +266,9 @@ TEST_P(CommandFailure, EndsWithItsMessage) {
 auto Fixed(std::string text) {
     return [text](const TempDir&) { return text; };
 }
+std::string FullDiskMessage(const TempDir&) {
+    return "Stream write error in file \"" + FullPath("/dev/full") + "\". " + DiskFullText();
+}
 auto Text(std::string* target, std::string value) { *target = std::move(value); }
 const std::string kOverrun(kOverrunMessage);
 
@@ -332,11 +336,9 @@ INSTANTIATE_TEST_SUITE_P(
                            NoSuchFolderText();
                 }},
         Failure{"FullDisk", Group::Data, false,
-                [](const TempDir&, ScriptedFrontEnd& u) { u.output = "/dev/full"; },
-                Fixed("Stream write error")},
+                [](const TempDir&, ScriptedFrontEnd& u) { u.output = "/dev/full"; }, FullDiskMessage},
         Failure{"FullDiskCompress", Group::Data, true,
-                [](const TempDir&, ScriptedFrontEnd& u) { u.output = "/dev/full"; },
-                Fixed("Stream write error")}),
+                [](const TempDir&, ScriptedFrontEnd& u) { u.output = "/dev/full"; }, FullDiskMessage}),
     velmor::testing::ByCaseName());
 
 TEST_F(CommandFrameTest, InputsBeyondThe32BitCountsAreRefusedBeforeTheyAreRead) {

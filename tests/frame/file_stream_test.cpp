@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -8,8 +9,10 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -178,7 +181,7 @@ TEST(FileStream, AnOutputLeftWithoutCommitOrCutShortByAFullDiskLeavesTheFileAsIt
             WriteLikeTheCommands(c, path, big, true);
             ADD_FAILURE() << "the write went through";
         } catch (const EWriteError& error) {
-            EXPECT_STREQ(error.what(), "Stream write error");
+            EXPECT_EQ(error.what(), "Stream write error in file \"" + path + "\". File too large");
         }
         EXPECT_EQ(Names(dir), before);
         if (c.existing) {
@@ -207,6 +210,8 @@ TEST(FileStream, ACommitReplacesTheLinkedFileKeepsItsPermissionsAndLeavesHardLin
         const ByteArray bytes{2, 2, 2};
         out.WriteBuffer(bytes.data(), bytes.size());
         out.Commit();
+        // The first replace parts the hard link, and tells.
+        EXPECT_EQ(out.OtherNames(), mode == FileMode::Create ? 1U : 0U);
     }
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFile(link), (ByteArray{2, 2, 2}));
@@ -215,6 +220,153 @@ TEST(FileStream, ACommitReplacesTheLinkedFileKeepsItsPermissionsAndLeavesHardLin
     ASSERT_EQ(::stat(real.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640U);
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"hard.bin", "link.bin", "real.bin"}));
+}
+#endif
+
+#ifndef _WIN32
+// Standard input (descriptor 0) of this process taken by a file for the
+// length of a case, as a shell gives a program its descriptors.
+class DescriptorZero {
+public:
+    DescriptorZero(const std::string& path, int flags, bool atStart) : saved_(::dup(0)) {
+        const int fd = ::open(path.c_str(), flags);
+        EXPECT_GE(fd, 0);
+        if (!atStart) ::lseek(fd, 0, SEEK_END);
+        ::dup2(fd, 0);
+        ::close(fd);
+    }
+    ~DescriptorZero() {
+        ::dup2(saved_, 0);
+        ::close(saved_);
+    }
+    DescriptorZero(const DescriptorZero&) = delete;
+    DescriptorZero& operator=(const DescriptorZero&) = delete;
+
+private:
+    int saved_;
+};
+
+TEST(FileStream, AnOutputNamedByADescriptorIsWrittenThroughItOrRefused) {
+    TempDir dir;
+    const std::string file = dir.File("shell.log");
+    const std::string other = dir.File("other.bin");
+    const std::string link = dir.File("to-stdin");
+    std::filesystem::create_symlink("/dev/fd/0", link);
+    const ByteArray old{'O', 'L', 'D'};
+    const ByteArray added{'N', 'E', 'W'};
+    const ByteArray appended = Concat({old, added});
+    const std::string give = "; give - to write to standard output, or the file's own name";
+
+    struct Case {
+        const char* name;
+        std::string path;
+        FileMode mode;
+        int flags;    // of descriptor 0 on the file
+        bool atStart; // descriptor 0's position at the file's start, not its end
+        bool commit;
+        ByteArray result; // of the file
+        std::string refused;
+    };
+    const int kOpenFd = ::open(other.c_str(), O_RDWR | O_CREAT, 0600); // a descriptor above 2
+    ASSERT_GE(kOpenFd, 3);
+    const std::string aboveTwo = "/proc/self/fd/" + std::to_string(kOpenFd);
+    const std::vector<Case> cases = {
+        {"/dev/stdin, appending", "/dev/stdin", FileMode::Create, O_WRONLY | O_APPEND, true, true, appended,
+         ""},
+        {"/dev/fd/0 at the end", "/dev/fd/0", FileMode::Create, O_WRONLY, false, true, appended, ""},
+        {"/proc/self/fd/0", "/proc/self/fd/0", FileMode::Create, O_RDWR | O_APPEND, true, true, appended, ""},
+        {"a link to /dev/fd/0", link, FileMode::Create, O_WRONLY | O_APPEND, true, true, appended, ""},
+        {"appended to", "/dev/stdin", FileMode::OpenWrite, O_WRONLY | O_APPEND, true, true, appended, ""},
+        {"not committed", "/dev/stdin", FileMode::Create, O_WRONLY | O_APPEND, true, false, old, ""},
+        {"at the file's start", "/dev/fd/0", FileMode::Create, O_WRONLY, true, true, old,
+         "It names the open descriptor 0, whose position lies inside its file, which it would write over" +
+             give},
+        {"read only", "/dev/stdin", FileMode::Create, O_RDONLY, true, true, old,
+         "It names the open descriptor 0, which is not open for writing" + give},
+        {"rewritten", "/dev/stdin", FileMode::Rewrite, O_RDWR, true, true, old,
+         "It names the open descriptor 0, which is written only as standard output" + give},
+        {"a descriptor above 2", aboveTwo, FileMode::Create, O_RDWR, true, true, old,
+         "It names the open descriptor " + std::to_string(kOpenFd) +
+             ", which is written only as standard output" + give},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, old);
+        WriteFile(other, old);
+        const auto before = Names(dir);
+        {
+            DescriptorZero zero(file, c.flags, c.atStart);
+            try {
+                TFileStream out(c.path, c.mode);
+                if (c.mode == FileMode::OpenWrite) out.SeekToEnd();
+                out.WriteBuffer(added.data(), added.size());
+                if (c.commit) out.Commit();
+                EXPECT_EQ(c.refused, "");
+            } catch (const EFOpenError& error) {
+                EXPECT_EQ(error.what(), "Cannot open file \"" + c.path + "\". " + c.refused);
+            } catch (const EFCreateError& error) {
+                EXPECT_EQ(error.what(), "Cannot create file \"" + c.path + "\". " + c.refused);
+            }
+        }
+        EXPECT_EQ(ReadFile(file), c.result);
+        EXPECT_EQ(ReadFile(other), old);
+        EXPECT_EQ(Names(dir), before);
+    }
+    ::close(kOpenFd);
+}
+
+TEST(FileStream, ALinkThatCannotBeFollowedIsNeverReplacedItself) {
+    TempDir dir;
+    // A link to no file.
+    const std::string dangling = dir.File("dangling");
+    std::filesystem::create_symlink("gone.bin", dangling);
+    EXPECT_EQ(MessageOf<EFCreateError>(dangling, FileMode::Create),
+              "Cannot create file \"" + dangling + "\". It is a symbolic link to \"" + dir.File("gone.bin") +
+                  "\", which does not exist");
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+
+    // A chain of links, each into a folder below the one before, whose way
+    // is longer than a path may be: the system follows it, but the file's
+    // name cannot be written down, and the file is not written.
+    const std::string name(200, 'd');
+    std::vector<int> folders{::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY)};
+    for (int depth = 0; depth < 25; ++depth) {
+        ASSERT_EQ(::symlinkat((name + "/n").c_str(), folders.back(), "n"), 0);
+        ASSERT_EQ(::mkdirat(folders.back(), name.c_str(), 0700), 0);
+        folders.push_back(::openat(folders.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_GE(folders.back(), 0);
+    }
+    const int last = ::openat(folders.back(), "n", O_WRONLY | O_CREAT, 0600);
+    ASSERT_EQ(::write(last, "old", 3), 3);
+    ::close(last);
+    // Taken down from the bottom: too deep for the temporary folder's removal.
+    struct Deep {
+        std::vector<int>& folders;
+        std::string name;
+        ~Deep() {
+            ::unlinkat(folders.back(), "n", 0);
+            for (std::size_t at = folders.size() - 1; at > 0; --at) {
+                ::close(folders[at]);
+                ::unlinkat(folders[at - 1], name.c_str(), AT_REMOVEDIR);
+                ::unlinkat(folders[at - 1], "n", 0);
+            }
+            ::close(folders.front());
+        }
+    } deep{folders, name};
+    const std::string start = dir.File("n");
+    for (const FileMode mode : {FileMode::Create, FileMode::Rewrite}) {
+        try {
+            TFileStream out(start, mode);
+            out.WriteBuffer(reinterpret_cast<const std::uint8_t*>("new"), 3);
+            out.Commit();
+            ADD_FAILURE() << "the link was written";
+        } catch (const EStreamError& error) {
+            EXPECT_NE(std::string(error.what()).find(std::strerror(ENAMETOOLONG)), std::string::npos)
+                << error.what();
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(start));
+        EXPECT_EQ(ReadFile(start), (ByteArray{'o', 'l', 'd'}));
+    }
 }
 #endif
 
@@ -320,7 +472,8 @@ TEST(FileStream, AFullDiskIsAWriteError) {
         out.WriteBuffer(bytes.data(), bytes.size());
         FAIL() << "write to a full disk succeeded";
     } catch (const EWriteError& error) {
-        EXPECT_STREQ(error.what(), "Stream write error");
+        EXPECT_EQ(error.what(), "Stream write error in file \"" + FullPath("/dev/full") + "\". " +
+                                    velmor::testing::DiskFullText());
     }
 }
 

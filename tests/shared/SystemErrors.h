@@ -43,12 +43,14 @@ inline std::string FolderAsFileText() { return WindowsErrorText(ERROR_ACCESS_DEN
 inline std::string ReadOnlyText() { return WindowsErrorText(ERROR_ACCESS_DENIED); }
 // A file that another program (or this one) holds open.
 inline std::string InUseText() { return WindowsErrorText(ERROR_SHARING_VIOLATION); }
+inline std::string DiskFullText() { return WindowsErrorText(ERROR_DISK_FULL); }
 #else
 inline std::string NoSuchFileText() { return "No such file or directory"; }
 inline std::string NoSuchFolderText() { return "No such file or directory"; }
 inline std::string FolderAsFileText() { return "Is a directory"; }
 inline std::string ReadOnlyText() { return "Permission denied"; }
 inline std::string InUseText() { return "The file is in use by another program"; }
+inline std::string DiskFullText() { return "No space left on device"; }
 #endif
 
 } // namespace velmor::testing
