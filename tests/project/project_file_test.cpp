@@ -141,10 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "game.toml:3:8: block 1: name \"Con.old\" is not a plain file name: Windows keeps the name "
                 "\"con\" "
                 "for a device"},
-        Refusal{
-            "UnknownBlockKey", Block("name = \"title\"\noffset = 0\nsise = 3\n"),
-            "game.toml:5:1: block \"title\": unknown key \"sise\" (a block has name, kind, offset, size, "
-            "room and view)"},
+        Refusal{"UnknownBlockKey", Block("name = \"title\"\noffset = 0\nsise = 3\n"),
+                "game.toml:5:1: block \"title\": unknown key \"sise\" (a block has name, kind, offset, size, "
+                "room and view)"},
         Refusal{"BadKind", Block("name = \"title\"\nkind = \"text\"\n"),
                 "game.toml:4:8: block \"title\": kind must be \"data\" or \"map\", not \"text\""},
         Refusal{"MissingOffset", Block("name = \"title\"\nsize = 3\n"),
@@ -282,14 +281,14 @@ TEST(ProjectFile, EveryProblemOfATableComesInOneRunInTheOrderOfTheirPlaces) {
              "[[block]]\nname = \"c\"\noffset = -1\nsize = 1\n");
         FAIL() << "loaded";
     } catch (const EProjectTableError& e) {
-        EXPECT_EQ(
-            e.Problems(),
-            (std::vector<std::string>{
-                "game.toml:1:1: the key \"file\" is missing: it names the file that holds the blocks",
-                "game.toml:1:10: folder \"../x\": it leads out of the project file's folder",
-                "game.toml:5:1: block \"a\": unknown key \"sise\" (a block has name, kind, offset, size and "
-                "room)",
-                "game.toml:12:10: block \"c\": offset -1 is out of range (allowed: 0 to 2147483647)"}));
+        EXPECT_EQ(e.Problems(),
+                  (std::vector<std::string>{
+                      "game.toml:1:1: the key \"file\" is missing: it names the file that holds the blocks",
+                      "game.toml:1:10: folder \"../x\": it leads out of the project file's folder",
+                      "game.toml:5:1: block \"a\": unknown key \"sise\" (a block has name, kind, offset, "
+                      "size, room "
+                      "and view)",
+                      "game.toml:12:10: block \"c\": offset -1 is out of range (allowed: 0 to 2147483647)"}));
         EXPECT_EQ(e.Message().find('\n'), e.Problems()[0].size());
     }
 }
