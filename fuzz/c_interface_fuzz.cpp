@@ -63,7 +63,9 @@ void DecompressMap(FuzzInput& in) {
                          packed.begin() + static_cast<std::ptrdiff_t>(std::min(size, packed.size())));
     const MapModelResult model = UnpackMapModel(readable, size / 2);
     FUZZ_CHECK(status == (model.complete ? VELMOR_OK : VELMOR_ERROR_OVERRUN));
-    FUZZ_CHECK(used == (model.bits + 7) / 8 && written == 2 * model.words.size());
+    // A whole map writes the whole output (an odd last byte is a zero);
+    // a cut one, the words before the cut.
+    FUZZ_CHECK(used == (model.bits + 7) / 8 && written == (model.complete ? size : 2 * model.words.size()));
     // The grid's words in their cells (bit 15 never set), zeros elsewhere.
     Bytes expected(size, 0);
     for (std::size_t w = 0; w < std::min(model.words.size(), kMapWords); ++w) {

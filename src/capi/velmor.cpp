@@ -184,15 +184,19 @@ std::size_t UnpackAt(Group group, std::span<const std::uint8_t> window, std::spa
         velmor::CodecOrderToGrid(words, grid);
         std::copy(grid.begin(), grid.end(), output.begin());
     };
+    // The bytes read come from the reader's own count: the result pair keeps
+    // only 16 bits of it, and a map of literals past 65,535 bytes reads more.
+    auto bytesRead = [&] { return (static_cast<std::size_t>(codec.GetReader()->GetBitPos()) + 7) / 8; };
     try {
-        const velmor::TResultPair result = codec.DecompressMap(packed, words);
+        codec.DecompressMap(packed, words);
         intoGrid();
-        progress = {velmor::PackedPart(result), output.size()};
+        // Every byte of the output is the map's, an odd last byte included
+        // (zero), as the result pair counts the whole output.
+        progress = {bytesRead(), output.size()};
         return progress.read;
     } catch (const velmor::EAccessViolation&) {
         intoGrid();
-        const auto bits = static_cast<std::size_t>(codec.GetReader()->GetBitPos());
-        progress = {(bits + 7) / 8, 2 * static_cast<std::size_t>(codec.GetUnpackedPos())};
+        progress = {bytesRead(), 2 * static_cast<std::size_t>(codec.GetUnpackedPos())};
         throw;
     }
 }
