@@ -69,11 +69,17 @@ fi
 wait_window() {
     { timeout 60 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null || true; } | head -n 1
 }
-# Waits until no visible window's name matches $1.
+# Waits until no visible window's name matches $1, half a second on end: a
+# search can miss a window for a moment while others are mapped.
 wait_gone() {
-    local deadline=$((SECONDS + 60))
-    while xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || fail "window '$1' stays open"
+    local deadline=$((SECONDS + 60)) absent=0
+    while ((absent < 5)); do
+        if xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; then
+            absent=0
+            ((SECONDS < deadline)) || fail "window '$1' stays open"
+        else
+            absent=$((absent + 1))
+        fi
         sleep 0.1
     done
 }
@@ -134,6 +140,20 @@ choose_file() {
         xdotool key ctrl+v
     fi
     xdotool key Return
+    # Under load wine can drop the key while it still reads the typed name:
+    # a dialog that stays open is given Enter again, up to three times.
+    local tries=1 waited=0
+    while xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable; do
+        sleep 0.1
+        waited=$((waited + 1))
+        if ((waited >= 100)); then
+            ((tries < 3)) || fail "dialog '$1' stays open"
+            xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+            xdotool key Return
+            tries=$((tries + 1))
+            waited=0
+        fi
+    done
     wait_gone "$1"
 }
 
