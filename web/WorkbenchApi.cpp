@@ -19,6 +19,7 @@
 #include "project/BpsPatch.h"
 #include "project/BuildPlan.h"
 #include "project/ProjectFile.h"
+#include "velmor/Find.h"
 
 #include <nlohmann/json.hpp>
 
@@ -221,6 +222,29 @@ EMSCRIPTEN_KEEPALIVE int vw_render(const char* text, const char* name, int index
         last.bytes = std::move(picture.rgb);
         last.numbers[0] = picture.width;
         last.numbers[1] = picture.height;
+    });
+}
+
+// The blocks of file that unpack to dump, as velmor-rle find finds them
+// (kind 1: a map grid; partial: a part of the dump is enough, minLength bytes
+// or, at 0, the command line's default): the text holds a JSON list, longest
+// first, one {offset, length, packedSize} a match.
+EMSCRIPTEN_KEEPALIVE int vw_find(int kind, const std::uint8_t* dump, int dumpSize, const std::uint8_t* file,
+                                 int fileSize, int partial, int minLength) {
+    return Run([&] {
+        const auto findKind = kind == 1 ? velmor::FindKind::Map : velmor::FindKind::Data;
+        const auto dumpBytes = Bytes(dump, dumpSize);
+        const velmor::TFindPattern pattern(
+            findKind, dumpBytes,
+            minLength > 0 ? minLength : velmor::TFindPattern::DefaultMinLength(findKind, dumpBytes, partial != 0));
+        const auto bytes = Bytes(file, fileSize);
+        auto matches = velmor::FindBlocks(bytes, 0, bytes.size(), pattern);
+        velmor::SortLongestFirst(matches);
+        auto list = nlohmann::json::array();
+        for (const auto& match : matches)
+            list.push_back({{"offset", match.offset}, {"length", match.length}, {"packedSize", match.packedSize}});
+        last.text = list.dump();
+        last.numbers[0] = pattern.MaxLength();
     });
 }
 

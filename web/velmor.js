@@ -234,6 +234,19 @@
                 return { width, height, rgba };
             },
 
+            // The offsets of file whose blocks of kind ("data" or "map") unpack to
+            // dump, as velmor-rle find finds them: { matches: [{ offset, length
+            // (the bytes that agree), packedSize }] longest first, then by
+            // offset; dumpLength: the most a match can agree }. partial: a part
+            // of the dump is enough (minLength bytes; 64 by default, as --min).
+            findBlocks(file, kind, dump, { partial = false, minLength = 0 } = {}) {
+                bytesOf(file, 'file');
+                bytesOf(dump, 'dump');
+                call(core._vw_find, [kindNumber(kind), dump, dump.length, file, file.length, partial ? 1 : 0,
+                    Number(minLength)]);
+                return { matches: JSON.parse(core.UTF8ToString(core._vw_text())), dumpLength: core._vw_number(0) };
+            },
+
             // The BPS patch that turns source into target (the command line's writer).
             bpsPatch(source, target, metadata = '') {
                 call(core._vw_bps_patch, [bytesOf(source, 'source'), source.length, bytesOf(target, 'target'),

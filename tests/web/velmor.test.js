@@ -298,3 +298,40 @@ test('projects: the table, the measures and the blocks that velmor-rle extract a
     assert.match(short[0].problem, /^game\.toml:3:1: block "text": the packed bytes at its offset end before/);
     assert.equal(short[1].problem, '');
 });
+
+test('findBlocks: the offsets velmor-rle find gives, whole and partial dumps, and its refusals', async () => {
+    const v = await load();
+    const grid = bytesOf(v.MAP_BYTES, (i) => (i % 2 ? (i * 5) % 11 : (i >> 8) & 1));
+    const data = bytesOf(500, (i) => (i % 9 < 4 ? 0x20 : (i * 3) & 0xff));
+    const file = new Uint8Array(0x3000).fill(0xff);
+    file.set(cli(['compress', '--map'], grid), 0x300);
+    file.set(cli(['compress'], data), 0x1100);
+    file.set(cli(['compress'], data.subarray(0, 200)), 0x2400);
+    const fileName = writeScratch(file);
+    const find = (kind, dump, options = []) => {
+        const expected = JSON.parse(execFileSync(tool,
+            ['find', `--${kind}`, writeScratch(dump), ...options, '--format=json', fileName]).toString());
+        return expected.map((m) => ({ offset: m.offset, length: m.matched, packedSize: m.packed_size }));
+    };
+    for (const [name, kind, dump, options, partial] of [
+        ['a whole map', 'map', grid, [], {}],
+        ['a data dump: the block at $1100', 'data', data, [], {}],
+        ['a shorter data dump: both blocks, longest first', 'data', data.subarray(0, 150), [], {}],
+        ['a longer dump, partial', 'data', bytesOf(700, (i) => (i < 500 ? data[i] : 1)), ['--partial'], { partial: true }],
+        ['a partial dump with a least length', 'data', data, ['--partial', '--min', '180'], { partial: true, minLength: 180 }],
+    ]) {
+        const found = v.findBlocks(file, kind, dump, partial);
+        assert.deepEqual(found.matches, find(kind, dump, options), name);
+    }
+    assert.deepEqual(v.findBlocks(file, 'data', data).matches.map((m) => m.offset), [0x1100]);
+    assert.equal(v.findBlocks(file, 'map', grid).dumpLength, v.MAP_BYTES);
+    // The command line's refusal, word for word.
+    let expected = '';
+    try {
+        execFileSync(tool, ['find', '--data', writeScratch(new Uint8Array(0)), fileName], { stdio: 'pipe' });
+    } catch (error) {
+        expected = error.stderr.toString().trim().replace(/^velmor-rle: /, '');
+    }
+    assert.ok(expected);
+    assert.throws(() => v.findBlocks(file, 'data', new Uint8Array(0)), { name: 'VelmorError', message: expected });
+});

@@ -805,7 +805,9 @@ try:
         tiles_ms.append(driver.execute_script("return window.workbench.lastRepackMs"))
     print("map with tiles: repack and redraw per edit: median %.2f ms, max %.2f ms over %d edits" %
           (statistics.median(tiles_ms), max(tiles_ms), len(tiles_ms)))
+    before = mtime("level.dat")
     control("Save file").click()
+    (pictures / "level.dat").write_bytes(wait_download("level.dat", before))
 
     # The file at a glance: a mark for each block; Go to opens the block
     # that holds an offset.
@@ -821,6 +823,62 @@ try:
     keys(Keys.ENTER)
     check(control("Offset").get_attribute("value") == "$40", "Go to puts an offset outside the blocks in Offset")
     driver.save_screenshot(str(out / "project-strip.png"))
+
+    # ---- Find, a data block as tiles, the tile picker -------------------
+    # (a section of its own, to move with the rest of this check)
+    blocks_of = {name: (kind, offset, size) for name, kind, offset, size in driver.execute_script(
+        "return window.workbench.project.table.blocks.map(b => [b.name, b.kind, b.offset, b.size])")}
+
+    def found():
+        return driver.execute_script("""
+            return [...document.querySelectorAll('table[aria-label=Matches] tbody tr')].map(r =>
+                [...r.cells].map(c => c.textContent));""")
+
+    def find(kind, dump, partial=False):
+        Select(control("Kind")).select_by_value(kind)
+        if control("Part").is_selected() != partial:
+            control("Part").click()
+        before = serial()
+        control("Find: a dump file").send_keys(str(dump))
+        wait.until(lambda _: serial() != before)
+        return found()
+
+    level_kind, level_offset, _ = blocks_of["level"]
+    subprocess.run([str(tool), "decompress", "--map", "--offset", str(level_offset), "level.dat", "level-dump.bin"],
+                   cwd=pictures, check=True, capture_output=True)
+    matches = find("map", pictures / "level-dump.bin")
+    check(len(matches) == 1 and matches[0][0] == f"${level_offset:06X}" and matches[0][3] == "2240 of 2240",
+          f"Find lists the map's one match: {matches}")
+    before = serial()
+    driver.find_element(By.CSS_SELECTOR, "table[aria-label=Matches] tbody button").click()
+    wait.until(lambda _: serial() != before)
+    check('block "level"' in message(), "a match at a block of the project opens that block: " + message())
+    _, font_offset, font_size = blocks_of["font"]
+    subprocess.run([str(tool), "decompress", "--offset", str(font_offset), "--size", str(font_size), "level.dat",
+                    "font-dump.bin"], cwd=pictures, check=True, capture_output=True)
+    (pictures / "font-more.bin").write_bytes((pictures / "font-dump.bin").read_bytes() + bytes(range(1, 51)))
+    check(find("data", pictures / "font-more.bin") == [] and "No data block" in message(),
+          "a longer dump is not found whole: " + message())
+    matches = find("data", pictures / "font-more.bin", partial=True)
+    check(matches and matches[0][0] == f"${font_offset:06X}" and matches[0][3] == f"{font_size} of {font_size + 50}",
+          f"with Part, the longer dump finds the font, longest first: {matches[:3]}")
+    control("Part").click()
+
+    # A data block drawn as its tiles (the font, with no view: grey, 16 a
+    # row), as render draws it.
+    pick("font")
+    tiles_box = driver.find_element(By.ID, "show-tiles")
+    if not tiles_box.is_selected():
+        tiles_box.click()
+    check(driver.find_element(By.ID, "data-tiles").is_displayed(), "a data block shows its tiles")
+    driver.save_screenshot(str(out / "data-tiles.png"))
+    before = mtime("font.png")
+    control("Save picture").click()
+    font_picture = wait_download("font.png", before)
+    subprocess.run([str(tool), "render", "level.toml", "font", "--png", "font-render.png"], cwd=pictures, check=True,
+                   capture_output=True)
+    check(font_picture is not None and pixels(font_picture) == pixels((pictures / "font-render.png").read_bytes()),
+          "the page's picture of a data block is render's, pixel for pixel")
 
     errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
     check(not errors, f"no errors in the browser console {errors}")

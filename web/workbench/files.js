@@ -232,6 +232,70 @@
             $('open').focus();
         }
 
+        // ---- Find: the blocks of the open file that unpack to a dump -------
+
+        // The most matches listed; the head says how many there are.
+        const MATCHES_SHOWN = 200;
+
+        // Searches the open file (or the one chosen) for blocks of the Kind
+        // chosen that unpack to dumpFile's bytes, as velmor-rle find does, and
+        // lists them, longest first; each one opens as a block.
+        async function find(dumpFile) {
+            const file = state.file && state.openedFrom ? state.openedFrom : state.chosen;
+            if (!file) {
+                wb.say('Choose the file to search first (File), then the dump (Find).');
+                return;
+            }
+            const content = file === state.openedFrom && state.file ? state.file : await readChosen(file);
+            const dump = await readChosen(dumpFile);
+            const kind = $('kind').value;
+            const { matches, dumpLength } = velmor.findBlocks(content, kind, dump, { partial: $('find-partial').checked });
+            state.found = { file, kind, matches };
+            $('found').hidden = false;
+            const what = kind === 'map' ? 'map' : 'data';
+            $('found-head').textContent = matches.length
+                ? `${matches.length === 1 ? 'One block' : `${matches.length.toLocaleString('en')} blocks`} of ${file.name} ` +
+                  `unpack${matches.length === 1 ? 's' : ''} to ${dumpFile.name} (${what}, ${bytes(dumpLength)} to match)` +
+                  (matches.length > MATCHES_SHOWN ? `; the longest ${MATCHES_SHOWN} are listed` : '') + '. Open one by its offset.'
+                : `No ${what} block of ${file.name} unpacks to ${dumpFile.name}.`;
+            const body = $('matches').tBodies[0];
+            body.replaceChildren();
+            matches.slice(0, MATCHES_SHOWN).forEach((match) => {
+                const row = body.insertRow();
+                const open = row.insertCell().appendChild(document.createElement('button'));
+                open.type = 'button';
+                open.textContent = `$${hex(match.offset, 6)}`;
+                open.title = `Open the ${what} block at $${hex(match.offset, 6)}`;
+                open.addEventListener('click', wb.guarded(() => openMatch(match)));
+                row.insertCell().textContent = `$${hex(match.offset, 6)} - $${hex(match.offset + match.packedSize - 1, 6)}`;
+                row.insertCell().textContent = String(match.packedSize);
+                row.insertCell().textContent = `${match.length} of ${dumpLength}`;
+            });
+            wb.say($('found-head').textContent);
+            const first = body.querySelector('button');
+            if (first) first.focus();
+        }
+
+        // Opens a match as a block: the project's block at its offset where
+        // there is one, else with the entries (a data block as long as the
+        // match).
+        async function openMatch(match) {
+            const { file, kind } = state.found;
+            const project = state.project;
+            if (project && project.file === file && project.measured) {
+                const index = project.table.blocks.findIndex((b) => b.kind === kind && b.offset === match.offset);
+                if (index >= 0 && !project.measured[index].problem) {
+                    openProjectBlock(index);
+                    return;
+                }
+            }
+            $('kind').value = kind;
+            $('offset').value = `$${hex(match.offset, 1)}`;
+            $('size').value = `$${hex(kind === 'map' ? velmor.MAP_BYTES : match.length, 1)}`;
+            state.chosen = file;
+            await open();
+        }
+
         function markProjectBlock(index) {
             if (!state.project) return;
             state.project.current = index;
@@ -387,6 +451,6 @@
             wb.say(`${file.name}: ${bytes(file.size)}. Set Kind, Offset and Size, then Open.`);
         }
 
-        Object.assign(wb, { open, takeFiles, saveFile, saveBlock, savePatch, savePicture, roomLimit, goTo });
+        Object.assign(wb, { open, takeFiles, saveFile, saveBlock, savePatch, savePicture, roomLimit, goTo, find });
     };
 })();

@@ -38,6 +38,8 @@
             // its table names, once given), content (its bytes as read: rooms are
             // measured in them), measured, current (the index of the open block) }.
             project: null,
+            // The last Find: { file (the File searched), kind, matches }.
+            found: null,
         };
         // The cursor and the other corner of the selected rectangle; all:
         // every unit is selected (the last row of data may be short).

@@ -65,6 +65,12 @@
             if ($('file').files.length) await wb.takeFiles($('file').files, false);
         }));
         $('open').addEventListener('click', guarded(wb.open));
+        $('find').addEventListener('change', guarded(async () => {
+            const dump = $('find').files[0];
+            // The same dump may be chosen again.
+            $('find').value = '';
+            if (dump) await wb.find(dump);
+        }));
         for (const id of ['offset', 'size']) {
             $(id).addEventListener('keydown', guarded(async (event) => {
                 if (event.key === 'Enter') await wb.open();
