@@ -80,13 +80,22 @@ std::vector<FindMatch> ScanFile(frame::TFileStream& in, std::int64_t size, std::
     return matches;
 }
 
-// A block name from the dump's file name: its stem, with what a name may not
-// hold made "_", then the offset.
+// A block name from the dump's file name that a project takes as it stands:
+// its stem, valid UTF-8, with spaces, dots and what a name may not hold made
+// "_", then the offset. With no dot, a space at neither end and the offset's
+// digits at the end, no such name is a Windows device's or an 8.3 short one.
 std::string BlockName(const std::string& dumpPath, std::int64_t offset) {
-    std::string stem = frame::Utf8FromPath(frame::PathFromUtf8(dumpPath).stem());
+    // nlohmann-json writes each byte that is not UTF-8 as U+FFFD.
+    const std::string quoted = nlohmann::json(frame::Utf8FromPath(frame::PathFromUtf8(dumpPath).stem()))
+                                   .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string stem = nlohmann::json::parse(quoted).get<std::string>();
+    for (std::size_t at = stem.find("\xEF\xBF\xBD"); at != std::string::npos;
+         at = stem.find("\xEF\xBF\xBD", at))
+        stem.replace(at, 3, "_");
     for (char& c : stem) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos)
+        if (byte < 0x20 || byte == 0x7F ||
+            std::string_view(" ./\\:*?\"<>|").find(c) != std::string_view::npos)
             c = '_';
     }
     if (stem.empty() || stem.size() > 60) stem = "block";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -112,6 +113,39 @@ TEST_F(Find, FindsLongerAndShorterDumpsAndKeepsToTheRange) {
     const ToolRun text = RunTool({"find", "--data", dump, haystack});
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_NE(text.out.find(" 100 bytes of 100 match"), std::string::npos) << text.out;
+}
+
+// A table's name comes from the dump's file name, made one that a project
+// takes: no dot (which would make "aux.level" Windows' device "aux" or
+// "LEVEL~1.x" a short name), no space at its start, nothing that is not UTF-8.
+TEST_F(Find, NamesTablesSoThatAProjectTakesThem) {
+    const PackedBlockFile file = MakePackedBlockFile(3, 1);
+    WriteFile(haystack, file.bytes);
+    const PackedBlock& block = file.blocks[0];
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "_%06llX", static_cast<unsigned long long>(block.offset));
+    std::vector<std::pair<std::string, std::string>> names = {{"aux.level.bin", "aux_level"},
+                                                              {" lead.bin", "_lead"},
+                                                              {"LEVEL~1.x.bin", "LEVEL~1_x"},
+                                                              {"com1.map.bin", "com1_map"},
+                                                              {"Уровень 1.bin", "Уровень_1"}};
+#ifndef _WIN32
+    names.emplace_back("lat\xE9.bin", "lat_"); // a Latin-1 name
+#endif
+    for (const auto& [dumpName, name] : names) {
+        SCOPED_TRACE(dumpName);
+        const std::string dump = dir.File(dumpName);
+        WriteFile(dump, block.unpacked);
+        const ToolRun toml =
+            RunTool({"find", block.map ? "--map" : "--data", dump, "--format=toml", haystack});
+        ASSERT_EQ(toml.exitCode, 0) << toml.err;
+        EXPECT_NE(toml.out.find("name = \"" + name + offset + "\"\n"), std::string::npos) << toml.out;
+        const std::string tables = "file = \"GAME.DAT\"\n\n" + toml.out;
+        const std::string project = dir.File("found.toml");
+        WriteFile(project, ByteArray(tables.begin(), tables.end()));
+        const ToolRun extract = RunTool({"extract", "--force", project});
+        EXPECT_EQ(extract.exitCode, 0) << extract.out << extract.err;
+    }
 }
 
 // The file is read 16 MiB at a time: a block that starts just before the
