@@ -2,16 +2,21 @@
 // Python. Every buffer argument is read in place through the buffer protocol
 // (bytes, bytearray, memoryview, mmap, array, ...), the unpacked and packed
 // bytes are written straight into the bytes object that is returned, and the
-// GIL is released while the codec runs.
+// GIL is released while the codec runs. find stands on the core's scan
+// (velmor/Find.h) itself, for its range of offsets.
 #include <Python.h>
 #include <pybind11/pybind11.h>
 
 #include <chrono>
 #include <cstdint>
+#include <new>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "velmor/Errors.h"
+#include "velmor/Find.h"
 #include "velmor/RLE.h"
 #include "velmor/velmor.h"
 
@@ -129,6 +134,43 @@ std::size_t DataCapacity(std::size_t size) {
 
 std::size_t MapCapacity(std::size_t size) { return size > VELMOR_MAX_MAP_INPUT ? 0 : size; }
 
+// The blocks of buffer at offsets first to last - 1 that unpack to dump, as
+// (offset, matched bytes, packed size), longest first. The module velmor
+// checked the arguments with their names; a dump that cannot match, or a
+// range outside the buffer, is a range error here too.
+py::list Find(const py::handle& buffer, const py::handle& dump, bool isMap, std::int64_t minLength,
+              std::int64_t first, std::int64_t last) {
+    const View file(buffer);
+    const View wanted(dump);
+    const std::size_t from = CheckedOffset(first, file.Size());
+    const std::size_t to = CheckedOffset(last, file.Size());
+    if (minLength < 1 || minLength > INT32_MAX) Raise(VELMOR_ERROR_RANGE);
+    std::vector<velmor::FindMatch> found;
+    int status = VELMOR_OK;
+    {
+        py::gil_scoped_release release;
+        try {
+            const velmor::TFindPattern pattern(isMap ? velmor::FindKind::Map : velmor::FindKind::Data,
+                                               std::span<const std::uint8_t>(wanted.Data(), wanted.Size()),
+                                               static_cast<std::int32_t>(minLength));
+            found = velmor::FindBlocks(std::span<const std::uint8_t>(file.Data(), file.Size()), from, to,
+                                       pattern);
+            velmor::SortLongestFirst(found);
+        } catch (const velmor::ELimitError&) {
+            status = VELMOR_ERROR_RANGE;
+        } catch (const std::bad_alloc&) {
+            status = VELMOR_ERROR_OUT_OF_MEMORY;
+        } catch (...) {
+            status = VELMOR_ERROR_INTERNAL;
+        }
+    }
+    Check(status);
+    py::list matches;
+    for (const velmor::FindMatch& match : found)
+        matches.append(py::make_tuple(match.offset, match.length, match.packedSize));
+    return matches;
+}
+
 } // namespace
 
 // For the benchmark (python/bench_decompress.py): the seconds that repeats
@@ -184,4 +226,5 @@ PYBIND11_MODULE(_velmor, m) {
         Check(status);
         return py::make_tuple(first, packed);
     });
+    m.def("find", Find);
 }

@@ -27,6 +27,8 @@ USES = textwrap.dedent(
     grid: bytes = velmor.decompress_map(velmor.compress_map(bytes(2240)))
     where: velmor.Block = velmor.measure_block(packed, size=5)
     status: int = velmor.Error("x", 1).status
+    found: list[velmor.FoundBlock] = velmor.find(mmap.mmap(-1, 4), data=bytearray(b"AB"), min=1, end=None)
+    matched: int = velmor.find(packed, map=memoryview(grid), partial=True, start=0)[0].matched
     """
 )
 

@@ -50,6 +50,7 @@ __all__ = [
     "Block",
     "Buffer",
     "Error",
+    "FoundBlock",
     "InputTooLargeError",
     "InternalError",
     "LimitError",
@@ -68,6 +69,7 @@ __all__ = [
     "decompress_block",
     "decompress_map",
     "decompress_map_block",
+    "find",
     "measure_block",
     "__version__",
 ]
@@ -80,6 +82,8 @@ MAP_BYTES = 2240
 MAX_UNPACKED_SIZE = 65535
 #: A block that the window reads lies within this many bytes from its offset.
 READ_WINDOW = 16383
+# The bytes a partial match of find() needs when min is not given.
+_PARTIAL_MIN = 64
 
 
 class Error(Exception):
@@ -167,6 +171,25 @@ class UnpackedBlock(typing.NamedTuple):
     """The unpacked bytes."""
     packed_size: int
     """Packed bytes that the block takes."""
+
+
+class FoundBlock(typing.NamedTuple):
+    """A block that :func:`find` found, with the fields of ``velmor-rle find
+    --format=json``."""
+
+    offset: int
+    """Offset of its first packed byte."""
+    packed_size: int
+    """Packed bytes that unpacking the matched bytes takes (a map: its whole
+    grid)."""
+    end: int
+    """Offset of its last packed byte (``offset + packed_size - 1``)."""
+    size: int
+    """Its unpacked size, to unpack it with: the matched bytes, or 2,240 for a
+    map."""
+    matched: int
+    """Bytes of the dump that it unpacks to (a map: 2 a word, in the codec's
+    column order)."""
 
 
 def _flag(function: str, name: str, value: object) -> bool:
@@ -278,3 +301,67 @@ def measure_block(buf: Buffer, offset: int = 0, *, size: int, map: bool = False)
     number, at = _unpack_arguments("measure_block", buf, size, offset)
     first, packed = _velmor.measure_block(buf, at, number, _flag("measure_block", "map", map))
     return Block(first, packed, first + packed - 1)
+
+
+def find(
+    buf: Buffer,
+    *,
+    data: Buffer | None = None,
+    map: Buffer | None = None,
+    min: int | None = None,
+    partial: bool = False,
+    start: int = 0,
+    end: int | None = None,
+) -> list[FoundBlock]:
+    """Every block of a file held in ``buf`` that unpacks to what a dump holds,
+    as ``velmor-rle find`` lists them: longest match first, then by offset.
+
+    ``data``: the unpacked bytes (a memory dump, a block file); a match
+    unpacks to them from their first byte, all of them (at most 65,535) or at
+    least ``min`` bytes. ``map``: a grid row by row, as :func:`decompress_map`
+    gives it (a shorter one holds its first rows; bit 15 of its words is not
+    compared); a match is a whole grid whose words agree with all of the
+    dump's, or at least ``min`` bytes' worth. ``partial=True`` lowers the
+    default ``min`` to 64 bytes. ``start`` and ``end`` limit the offsets looked
+    at, as ``--from`` and ``--to`` do (``end`` is the first one not looked at);
+    a block that starts before ``end`` is read whole, from at most 16,383
+    bytes. Give exactly one of ``data`` and ``map``.
+
+    Raises :class:`RangeError` for an empty dump, a ``min`` above what the dump
+    holds, a data dump of more than 65,535 bytes with neither ``min`` nor
+    ``partial``, or ``start`` and ``end`` outside ``buf``.
+    """
+    size = _length("find", "buf", buf)
+    if data is not None and map is None:
+        name, dump, is_map = "data", data, False
+    elif map is not None and data is None:
+        name, dump, is_map = "map", map, True
+    else:
+        raise TypeError("find() takes exactly one of the arguments 'data' and 'map'")
+    dump_size = _length("find", name, dump)
+    whole = not _flag("find", "partial", partial)
+    if is_map:
+        most = 2 * ((dump_size if dump_size < MAP_BYTES else MAP_BYTES) // 2)
+        if most == 0:
+            raise RangeError("find() argument 'map' must hold at least one 2-byte word", 2)
+    else:
+        most = dump_size if dump_size < MAX_UNPACKED_SIZE else MAX_UNPACKED_SIZE
+        if most == 0:
+            raise RangeError("find() argument 'data' must hold at least 1 byte", 2)
+        if min is None and whole and dump_size > MAX_UNPACKED_SIZE:
+            raise RangeError(
+                f"find() argument 'data' holds {dump_size} bytes, more than a block unpacks to "
+                f"({MAX_UNPACKED_SIZE}): give min or partial=True",
+                2,
+            )
+    if min is None:
+        least = most if whole or most < _PARTIAL_MIN else _PARTIAL_MIN
+    else:
+        least = _number("find", "min", min, 1, most)
+    first = _number("find", "start", start, 0, size)
+    last = size if end is None else _number("find", "end", end, first, size)
+    found = _velmor.find(buf, dump, is_map, least, first, last)
+    return [
+        FoundBlock(at, packed, at + packed - 1, MAP_BYTES if is_map else matched, matched)
+        for at, matched, packed in found
+    ]
