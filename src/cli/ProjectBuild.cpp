@@ -51,7 +51,7 @@ std::string BlocksPastIps(const Project& project, const BuildPlan& plan) {
     return text;
 }
 
-Planned Plan(const Project& project, const ByteArray& file, const project::PlanOptions& options) {
+Planned Plan(const Project& project, project::FileBytes& file, const project::PlanOptions& options) {
     Planned planned;
     planned.measured = project::MeasureBlocks(project.table, file);
     const auto blockFiles = ReadBlockFiles(project, planned.measured);
@@ -61,7 +61,7 @@ Planned Plan(const Project& project, const ByteArray& file, const project::PlanO
 
 bool Check(const Options& options) {
     const Project project = LoadProjectFile(options.project);
-    const ByteArray file = ReadProjectsFile(project);
+    ProjectsFile file(project);
     const Planned planned = Plan(project, file, {.best = false, .compareRepacking = true});
     const BuildPlan& plan = planned.plan;
 
@@ -87,7 +87,7 @@ void Build(const Options& options) {
     // In place, the file is read through the stream that replaces it, so
     // that no other program changes it in between.
     std::optional<frame::TFileStream> inPlace;
-    ByteArray file;
+    std::optional<ProjectsFile> file;
     if (options.inPlace && !options.dryRun) {
         try {
             OpenProjectsFile(project, [&] { inPlace.emplace(project.filePath, frame::FileMode::Rewrite); });
@@ -96,13 +96,12 @@ void Build(const Options& options) {
         } catch (const std::exception& e) {
             NothingChanged(e);
         }
-        file.resize(static_cast<std::size_t>(inPlace->Size()));
-        inPlace->ReadBuffer(file.data(), file.size());
+        file.emplace(*inPlace);
     } else {
-        file = ReadProjectsFile(project);
+        file.emplace(project);
     }
 
-    Planned planned = Plan(project, file, {.best = options.best, .compareRepacking = false});
+    Planned planned = Plan(project, *file, {.best = options.best, .compareRepacking = false});
     const BuildPlan& plan = planned.plan;
     const bool json = options.format == ReportFormat::Json;
     Json document;
@@ -133,11 +132,13 @@ void Build(const Options& options) {
     // the build.
     std::optional<ByteArray> patch;
     if (options.patch) {
-        ByteArray target = file;
+        ByteArray source(static_cast<std::size_t>(file->Length()));
+        file->Read(0, source);
+        ByteArray target = source;
         project::ApplyPlan(table, plan, target);
         try {
-            patch = PatchKind(*options.patch) == ".ips" ? project::WriteIpsPatch(file, target)
-                                                        : project::WriteBpsPatch(file, target);
+            patch = PatchKind(*options.patch) == ".ips" ? project::WriteIpsPatch(source, target)
+                                                        : project::WriteBpsPatch(source, target);
         } catch (const project::EPatchError& e) {
             throw project::EProjectError(
                 e.Message() + BlocksPastIps(project, plan) +
@@ -162,8 +163,10 @@ void Build(const Options& options) {
                           "), from " + table.file + " to the build: " + Tally(plan) + "; " + changed +
                           nothing + "\n";
             } else if (options.output) {
-                project::ApplyPlan(table, plan, file);
-                WriteWholeFile(*options.output, file);
+                ByteArray whole(static_cast<std::size_t>(file->Length()));
+                file->Read(0, whole);
+                project::ApplyPlan(table, plan, whole);
+                WriteWholeFile(*options.output, whole);
                 summary =
                     "Wrote " + written + ": " + Tally(plan) + "; " + changed + " from " + table.file + "\n";
             } else {

@@ -122,8 +122,11 @@ void Extract(const Options& options) {
     const Project project = LoadProjectFile(options.project);
     const ProjectTable& table = project.table;
     const std::vector<bool> forced = Forced(options, table);
-    const ByteArray file = ReadProjectsFile(project);
-    std::vector<MeasuredBlock> measured = project::MeasureBlocks(table, file);
+    std::vector<MeasuredBlock> measured;
+    {
+        ProjectsFile file(project);
+        measured = project::MeasureBlocks(table, file);
+    }
     std::vector<std::optional<ByteArray>> blockFiles = ReadBlockFiles(project, measured);
     const project::ExtractPlan plan = project::PlanExtract(measured, blockFiles, forced);
     const std::vector<ExtractState>& states = plan.states;

@@ -117,6 +117,19 @@ void OpenProjectsFile(const Project& project, const std::function<void()>& open)
     }
 }
 
+ProjectsFile::ProjectsFile(const Project& project) {
+    OpenProjectsFile(project, [&] { own_.emplace(project.filePath, frame::FileMode::Input); });
+    stream_ = &*own_;
+    length_ = stream_->Size();
+}
+
+ProjectsFile::ProjectsFile(frame::TFileStream& stream) : stream_(&stream), length_(stream.Size()) {}
+
+void ProjectsFile::Read(std::int64_t offset, std::span<std::uint8_t> out) {
+    stream_->SetPosition(offset);
+    stream_->ReadBuffer(out.data(), out.size());
+}
+
 void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     frame::TFileStream out(path, frame::FileMode::Create);
     out.WriteBuffer(bytes.data(), bytes.size());

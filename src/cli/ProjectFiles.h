@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/FileStream.h"
 #include "project/BuildPlan.h"
+#include "project/FileBytes.h"
 #include "project/ProjectFile.h"
 #include "velmor/ByteArray.h"
 
@@ -36,6 +38,23 @@ ByteArray ReadProjectsFile(const Project& project);
 // Runs open (which opens the project's file); a failure to open it names
 // the table's place of file.
 void OpenProjectsFile(const Project& project, const std::function<void()>& open);
+
+// The project's file as the project layer reads it, a window at a time: open
+// for reading (others may read it, not write it), or read through the
+// stream that replaces it.
+class ProjectsFile final : public project::FileBytes {
+public:
+    explicit ProjectsFile(const Project& project);
+    explicit ProjectsFile(frame::TFileStream& stream);
+    std::int64_t Length() override { return length_; }
+    void Read(std::int64_t offset, std::span<std::uint8_t> out) override;
+    frame::TFileStream& Stream() { return *stream_; }
+
+private:
+    std::optional<frame::TFileStream> own_;
+    frame::TFileStream* stream_ = nullptr;
+    std::int64_t length_ = 0;
+};
 
 void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 

@@ -18,9 +18,8 @@ int HexDigit(char ch) {
     return -1;
 }
 
-} // namespace
-
-std::int32_t StrToInt(std::string_view text) {
+// The window's syntax read into a count of bits bits (32 or 64).
+std::int64_t ReadNumber(std::string_view text, int bits) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
@@ -43,35 +42,48 @@ std::int32_t StrToInt(std::string_view text) {
     if (i >= text.size()) Invalid(text); // no digits
 
     if (hex) {
-        std::uint32_t pattern = 0;
+        std::uint64_t pattern = 0;
         int significant = 0;
         for (; i < text.size(); ++i) {
             const int digit = HexDigit(text[i]);
             if (digit < 0) Invalid(text);
             if (significant > 0 || digit != 0) ++significant;
-            if (significant > 8) Invalid(text);
-            pattern = (pattern << 4) | static_cast<std::uint32_t>(digit);
+            if (significant > bits / 4) Invalid(text);
+            pattern = (pattern << 4) | static_cast<std::uint64_t>(digit);
         }
-        // The digits give a 32-bit pattern; a minus sign negates it, wrapping.
+        // The digits give a pattern of that many bits; a minus sign negates
+        // it, wrapping.
         if (negative) pattern = 0U - pattern;
-        return static_cast<std::int32_t>(pattern);
+        if (bits == 32) return static_cast<std::int32_t>(static_cast<std::uint32_t>(pattern));
+        return static_cast<std::int64_t>(pattern);
     }
 
-    std::int64_t magnitude = 0;
+    // The magnitude, up to one past the largest positive count.
+    const std::uint64_t limit = std::uint64_t{1} << (bits - 1);
+    std::uint64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         const char ch = text[i];
         if (ch < '0' || ch > '9') Invalid(text);
-        magnitude = magnitude * 10 + (ch - '0');
-        if (magnitude > 2'147'483'648LL) Invalid(text);
+        const auto digit = static_cast<std::uint64_t>(ch - '0');
+        if (magnitude > (limit - digit) / 10) Invalid(text);
+        magnitude = magnitude * 10 + digit;
     }
-    const std::int64_t value = negative ? -magnitude : magnitude;
-    if (value > 2'147'483'647LL) Invalid(text);
-    return static_cast<std::int32_t>(value);
+    if (!negative && magnitude == limit) Invalid(text);
+    return negative ? static_cast<std::int64_t>(0U - magnitude) : static_cast<std::int64_t>(magnitude);
 }
+
+} // namespace
+
+std::int32_t StrToInt(std::string_view text) { return static_cast<std::int32_t>(ReadNumber(text, 32)); }
+
+std::int64_t StrToInt64(std::string_view text) { return ReadNumber(text, 64); }
 
 std::string IntToHex(std::int64_t value, int digits) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    auto pattern = static_cast<std::uint32_t>(value);
+    // Counts that a 32-bit pattern holds print as one; larger ones whole.
+    const bool wide = value > 0xFFFF'FFFFLL || value < -0x8000'0000LL;
+    auto pattern =
+        wide ? static_cast<std::uint64_t>(value) : std::uint64_t{static_cast<std::uint32_t>(value)};
     std::string out;
     do {
         out.insert(out.begin(), kDigits[pattern & 0xF]);

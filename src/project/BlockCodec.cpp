@@ -20,17 +20,22 @@ frame::Group GroupOf(BlockKind kind) {
 
 } // namespace
 
-UnpackedBlock UnpackBlock(std::span<const std::uint8_t> file, BlockKind kind, std::int32_t offset,
+UnpackedBlock UnpackBlock(std::span<const std::uint8_t> file, BlockKind kind, std::int64_t offset,
                           std::int32_t size) {
-    const auto length = static_cast<std::int64_t>(file.size());
+    MemoryBytes bytes(file);
+    return UnpackBlock(bytes, kind, offset, size);
+}
+
+UnpackedBlock UnpackBlock(FileBytes& file, BlockKind kind, std::int64_t offset, std::int32_t size) {
+    const std::int64_t length = file.Length();
     // An offset at the end of the file leaves an empty window: nothing to read.
     const std::int64_t window = frame::ReadWindowLength(length, offset);
     if (window <= 0) {
         throw EBlockError("its offset $" + IntToHex(offset, 6) + " lies past the end of the file (" +
                           Bytes(length) + ")");
     }
-    const auto first = file.begin() + offset;
-    const ByteArray packed(first, first + window);
+    ByteArray packed(static_cast<std::size_t>(window));
+    file.Read(offset, packed);
 
     UnpackedBlock block;
     block.bytes.assign(static_cast<std::size_t>(size), 0);
@@ -45,6 +50,7 @@ UnpackedBlock UnpackBlock(std::span<const std::uint8_t> file, BlockKind kind, st
     }
     // A map block is its grid, whatever follows it in the unpacked bytes.
     if (kind == BlockKind::Map) block.bytes.resize(kMapBytes, 0);
+    block.packed.assign(packed.begin(), packed.begin() + block.packedSize);
     return block;
 }
 

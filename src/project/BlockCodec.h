@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "project/FileBytes.h"
 #include "project/ProjectFile.h"
 #include "velmor/ByteArray.h"
 #include "velmor/Errors.h"
@@ -20,14 +21,16 @@ public:
 
 struct UnpackedBlock {
     std::int32_t packedSize = 0; // the packed bytes it takes from its offset
-    ByteArray bytes; // the unpacked bytes; a map's grid, row by row, as decompress --map writes it
+    ByteArray bytes;  // the unpacked bytes; a map's grid, row by row, as decompress --map writes it
+    ByteArray packed; // the packed bytes, packedSize of them
 };
 
 // Unpacks size bytes (a map: its grid) of the block at offset of file, read
-// as the window reads it: from at most kReadWindow bytes from the offset.
-// Throws EBlockError when the offset lies at or past the file's end, or the
-// packed bytes end before the block is unpacked.
-UnpackedBlock UnpackBlock(std::span<const std::uint8_t> file, BlockKind kind, std::int32_t offset,
+// as the window reads it: from at most kReadWindow bytes from the offset (all
+// that is read of the file). Throws EBlockError when the offset lies at or
+// past the file's end, or the packed bytes end before the block is unpacked.
+UnpackedBlock UnpackBlock(FileBytes& file, BlockKind kind, std::int64_t offset, std::int32_t size);
+UnpackedBlock UnpackBlock(std::span<const std::uint8_t> file, BlockKind kind, std::int64_t offset,
                           std::int32_t size);
 
 // Packs a block's unpacked bytes (a map: its grid, kMapBytes bytes) with the

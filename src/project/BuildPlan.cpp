@@ -39,13 +39,13 @@ std::string WordWithBit15(std::span<const std::uint8_t> grid) {
 }
 
 // How a data block's size ends inside a packet, or empty when its packets
-// end at its size. The packed bytes were read already: every packet up to
-// size lies inside file.
-std::string CutPacket(std::span<const std::uint8_t> file, std::int64_t offset, std::int64_t size) {
+// end at its size. packed holds the packed bytes at offset: every packet up
+// to size lies inside it.
+std::string CutPacket(std::span<const std::uint8_t> packed, std::int64_t offset, std::int64_t size) {
     std::int64_t done = 0;
     std::int64_t at = offset;
     while (done < size) {
-        const std::uint8_t header = file[static_cast<std::size_t>(at)];
+        const std::uint8_t header = packed[static_cast<std::size_t>(at - offset)];
         const std::int64_t count = header < 0x80 ? header + 1 : header == 0x80 ? 129 : 257 - header;
         if (done + count > size) {
             return "its size " + std::to_string(size) + " ends inside the " +
@@ -62,7 +62,12 @@ std::string CutPacket(std::span<const std::uint8_t> file, std::int64_t offset, s
 } // namespace
 
 std::vector<MeasuredBlock> MeasureBlocks(const ProjectTable& table, std::span<const std::uint8_t> file) {
-    const auto length = static_cast<std::int64_t>(file.size());
+    MemoryBytes bytes(file);
+    return MeasureBlocks(table, bytes);
+}
+
+std::vector<MeasuredBlock> MeasureBlocks(const ProjectTable& table, FileBytes& file) {
+    const std::int64_t length = file.Length();
     std::vector<MeasuredBlock> measured(table.blocks.size());
     for (std::size_t i = 0; i < table.blocks.size(); ++i) {
         const BlockEntry& block = table.blocks[i];
@@ -72,12 +77,13 @@ std::vector<MeasuredBlock> MeasureBlocks(const ProjectTable& table, std::span<co
             UnpackedBlock unpacked = UnpackBlock(file, block.kind, block.offset, block.size);
             m.packedSize = unpacked.packedSize;
             m.bytes = std::move(unpacked.bytes);
+            if (block.kind == BlockKind::Data)
+                m.cutPacket = CutPacket(unpacked.packed, block.offset, block.size);
         } catch (const EBlockError& e) {
             m.problem = place + e.Message();
             m.room = block.room.value_or(0);
             continue;
         }
-        if (block.kind == BlockKind::Data) m.cutPacket = CutPacket(file, block.offset, block.size);
         m.room = block.room.value_or(m.packedSize);
         if (m.packedSize > m.room) {
             m.problem = place + "its packed bytes (" + Bytes(m.packedSize) + ", " +
@@ -96,7 +102,7 @@ std::vector<MeasuredBlock> MeasureBlocks(const ProjectTable& table, std::span<co
         return table.blocks[a].offset < table.blocks[b].offset;
     });
     std::optional<std::size_t> reach; // the block whose room ends last so far
-    auto end = [&](std::size_t i) { return std::int64_t{table.blocks[i].offset} + measured[i].room; };
+    auto end = [&](std::size_t i) { return table.blocks[i].offset + measured[i].room; };
     for (const std::size_t i : order) {
         if (measured[i].room == 0) continue; // unreadable, with no room given: nothing to compare
         if (reach && table.blocks[i].offset < end(*reach) && measured[i].problem.empty()) {
@@ -114,6 +120,12 @@ std::vector<MeasuredBlock> MeasureBlocks(const ProjectTable& table, std::span<co
 
 BuildPlan PlanBuild(const ProjectTable& table, std::span<const std::uint8_t> file,
                     const std::vector<MeasuredBlock>& measured,
+                    const std::vector<std::optional<ByteArray>>& blockFiles, const PlanOptions& options) {
+    MemoryBytes bytes(file);
+    return PlanBuild(table, bytes, measured, blockFiles, options);
+}
+
+BuildPlan PlanBuild(const ProjectTable& table, FileBytes& file, const std::vector<MeasuredBlock>& measured,
                     const std::vector<std::optional<ByteArray>>& blockFiles, const PlanOptions& options) {
     if (measured.size() != table.blocks.size() || blockFiles.size() != table.blocks.size()) {
         throw std::invalid_argument("PlanBuild: one measurement and one block file a block");
@@ -138,8 +150,8 @@ BuildPlan PlanBuild(const ProjectTable& table, std::span<const std::uint8_t> fil
             if (options.compareRepacking && !m.cutPacket.empty()) p.problem = place + m.cutPacket;
             if (options.compareRepacking) {
                 const ByteArray repacked = PackBlock(block.kind, m.bytes, false);
-                const auto original = file.subspan(static_cast<std::size_t>(block.offset),
-                                                   static_cast<std::size_t>(m.packedSize));
+                ByteArray original(static_cast<std::size_t>(m.packedSize));
+                file.Read(block.offset, original);
                 p.windowRepacks =
                     std::equal(repacked.begin(), repacked.end(), original.begin(), original.end());
             }
@@ -180,21 +192,32 @@ BuildPlan PlanBuild(const ProjectTable& table, std::span<const std::uint8_t> fil
             continue;
         }
         if (p.state == BlockState::Edited) {
-            const auto at = static_cast<std::size_t>(block.offset);
+            ByteArray old(p.packed.size());
+            file.Read(block.offset, old);
             for (std::size_t k = 0; k < p.packed.size(); ++k)
-                plan.changedBytes += file[at + k] != p.packed[k] ? 1 : 0;
+                plan.changedBytes += old[k] != p.packed[k] ? 1 : 0;
         }
     }
     return plan;
 }
 
-void ApplyPlan(const ProjectTable& table, const BuildPlan& plan, std::span<std::uint8_t> file) {
-    if (plan.problems != 0) throw std::logic_error("ApplyPlan: a plan with problems");
+std::vector<FileEdit> PlannedEdits(const ProjectTable& table, const BuildPlan& plan) {
+    if (plan.problems != 0) throw std::logic_error("PlannedEdits: a plan with problems");
+    std::vector<FileEdit> edits;
     for (std::size_t i = 0; i < table.blocks.size(); ++i) {
         const PlannedBlock& p = plan.blocks[i];
-        if (p.state != BlockState::Edited) continue;
-        std::copy(p.packed.begin(), p.packed.end(), file.begin() + table.blocks[i].offset);
+        if (p.state == BlockState::Edited && !p.packed.empty())
+            edits.push_back({table.blocks[i].offset, p.packed});
     }
+    std::sort(edits.begin(), edits.end(),
+              [](const FileEdit& a, const FileEdit& b) { return a.offset < b.offset; });
+    return edits;
+}
+
+void ApplyPlan(const ProjectTable& table, const BuildPlan& plan, std::span<std::uint8_t> file) {
+    if (plan.problems != 0) throw std::logic_error("ApplyPlan: a plan with problems");
+    for (const FileEdit& edit : PlannedEdits(table, plan))
+        std::copy(edit.bytes.begin(), edit.bytes.end(), file.begin() + edit.offset);
 }
 
 } // namespace velmor::project

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "project/FileBytes.h"
 #include "project/ProjectFile.h"
 #include "velmor/ByteArray.h"
 
@@ -32,7 +33,8 @@ struct MeasuredBlock {
 // named). Each problem names the project file, line and column, and the
 // block. A data block whose size ends inside a packet is read, with
 // cutPacket naming the packet. Linear in the blocks, after sorting them by
-// offset.
+// offset; of the file, only each block's read window is read.
+std::vector<MeasuredBlock> MeasureBlocks(const ProjectTable& table, FileBytes& file);
 std::vector<MeasuredBlock> MeasureBlocks(const ProjectTable& table, std::span<const std::uint8_t> file);
 
 enum class BlockState {
@@ -77,13 +79,28 @@ struct BuildPlan {
 // the packed map does not keep. An untouched block keeps its bytes. A block
 // whose size ends inside a packet is a problem when it was edited (packing
 // it again would cut the rest of the block away) and, with compareRepacking
-// (a check), always.
+// (a check), always. Of the file, only the bytes of the blocks' rooms are
+// read.
+BuildPlan PlanBuild(const ProjectTable& table, FileBytes& file, const std::vector<MeasuredBlock>& measured,
+                    const std::vector<std::optional<ByteArray>>& blockFiles, const PlanOptions& options);
 BuildPlan PlanBuild(const ProjectTable& table, std::span<const std::uint8_t> file,
                     const std::vector<MeasuredBlock>& measured,
                     const std::vector<std::optional<ByteArray>>& blockFiles, const PlanOptions& options);
 
+// Bytes that a build puts over the file at an offset.
+struct FileEdit {
+    std::int64_t offset = 0;
+    std::span<const std::uint8_t> bytes;
+};
+
+// The edited blocks of a plan without problems, in offset order (they do not
+// overlap): what the build writes over the file. The bytes past a shorter
+// block, inside its room, stay as they were. The edits refer to the plan's
+// packed bytes.
+std::vector<FileEdit> PlannedEdits(const ProjectTable& table, const BuildPlan& plan);
+
 // Puts the edited blocks of a plan without problems into file, each at its
-// offset; the bytes past a shorter block, inside its room, stay as they were.
+// offset (PlannedEdits).
 void ApplyPlan(const ProjectTable& table, const BuildPlan& plan, std::span<std::uint8_t> file);
 
 } // namespace velmor::project

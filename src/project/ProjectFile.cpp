@@ -324,7 +324,7 @@ private:
         }
 
         if (offset == nullptr) FailIn(block, block.place, "the key \"offset\" is missing");
-        block.offset = static_cast<std::int32_t>(Number(block, *offset, "offset", 0, kMaxOffset, ""));
+        block.offset = Number(block, *offset, "offset", 0, kMaxOffset, "", true);
 
         if (block.kind == BlockKind::Map) {
             const auto grid = static_cast<std::int64_t>(kMapBytes);
@@ -359,9 +359,10 @@ private:
         table_.blocks.push_back(std::move(block));
     }
 
-    // A TOML integer, or a string in the window's syntax, within low to high.
+    // A TOML integer, or a string in the window's syntax (with wide, of
+    // 64-bit counts), within low to high.
     std::int64_t Number(const BlockEntry& block, const toml::node& node, std::string_view key,
-                        std::int64_t low, std::int64_t high, std::string_view why) const {
+                        std::int64_t low, std::int64_t high, std::string_view why, bool wide = false) const {
         const SourcePlace place = PlaceOf(node.source());
         std::int64_t value = 0;
         std::string shown;
@@ -370,7 +371,7 @@ private:
             shown = std::to_string(value);
         } else if (const auto* text = node.as_string()) {
             try {
-                value = StrToInt(text->get());
+                value = wide ? StrToInt64(text->get()) : StrToInt(text->get());
             } catch (const EConvertError& e) {
                 FailIn(block, place, std::string(key) + ": " + e.Message());
             }

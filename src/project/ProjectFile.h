@@ -58,8 +58,10 @@ struct SourcePlace {
 inline constexpr std::int32_t kReadWindow = 16'383;
 // The largest unpacked size of a data block.
 inline constexpr std::int32_t kMaxDataSize = 65'535;
-// The largest offset: offsets are 32-bit signed counts.
-inline constexpr std::int64_t kMaxOffset = 0x7FFF'FFFF;
+// The largest offset: files of 2 GiB and more (disc images) hold blocks too;
+// 2^53 - 1 is the largest count that JSON readers (the page's numbers) keep
+// exactly.
+inline constexpr std::int64_t kMaxOffset = (std::int64_t{1} << 53) - 1;
 // The folder of the block files when the project names none.
 inline constexpr std::string_view kDefaultFolder = "blocks";
 // What follows a block's name in the name of its file.
@@ -68,7 +70,7 @@ inline constexpr std::string_view kBlockFileExtension = ".bin";
 struct BlockEntry {
     std::string name;
     BlockKind kind = BlockKind::Data;
-    std::int32_t offset = 0;
+    std::int64_t offset = 0;
     std::int32_t size = 0;            // unpacked bytes; kMapBytes for a map
     std::optional<std::int32_t> room; // absent: the block's packed size in the file
     SourcePlace place;                // the block's table ([[block]])

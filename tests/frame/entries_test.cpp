@@ -56,6 +56,30 @@ TEST(IntToHex, PadsToSixDigitsAndKeepsLongerValues) {
     EXPECT_EQ(IntToHex(16'777'216, 6), "1000000");
     EXPECT_EQ(IntToHex(-1, 6), "FFFFFFFF");
     EXPECT_EQ(IntToHex(-16, 6), "FFFFFFF0");
+    // Offsets in files of 4 GiB and more print whole.
+    EXPECT_EQ(IntToHex(0xFFFF'FFFFLL, 6), "FFFFFFFF");
+    EXPECT_EQ(IntToHex(0x1'0000'01F0LL, 6), "1000001F0");
+}
+
+// The 64-bit form: what the 32-bit one takes, as 64-bit counts, and offsets
+// past 4 GiB.
+TEST(StrToInt64, ReadsTheWindowsSyntaxInto64Bits) {
+    const struct {
+        const char* text;
+        std::int64_t value;
+    } good[] = {{"$1F0", 496},
+                {" -$10", -16},
+                {"$FFFFFFFF", 0xFFFF'FFFFLL},
+                {"0x1000001F0", 0x1'0000'01F0LL},
+                {"$FFFFFFFFFFFFFFFF", -1},
+                {"9223372036854775807", INT64_MAX},
+                {"-9223372036854775808", INT64_MIN}};
+    for (const auto& [text, value] : good)
+        EXPECT_EQ(StrToInt64(text), value) << text;
+    for (const char* bad : {"", "$", "1F0", "$10000000000000000", "9223372036854775808",
+                            "-9223372036854775809", "$1G", "496 "}) {
+        EXPECT_THROW(StrToInt64(bad), EConvertError) << bad;
+    }
 }
 
 } // namespace

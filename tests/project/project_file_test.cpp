@@ -60,6 +60,18 @@ size = "$10"
     EXPECT_EQ(BlockFilePath(table, level), "blocks/Level 1.bin");
 }
 
+// Disc images of 4 GiB and more hold blocks too: offsets are 64-bit counts,
+// as integers and in the window's syntax (as find writes them).
+TEST(ProjectFile, OffsetsReachPastFourGiB) {
+    const ProjectTable table =
+        Load("file = \"DISC.ISO\"\n[[block]]\nname = \"a\"\noffset = 0x1000001F0\nsize = 1\n"
+             "[[block]]\nname = \"b\"\noffset = \"$1000001F0\"\nsize = 1\n"
+             "[[block]]\nname = \"c\"\noffset = \"$FFFFFFFF\"\nsize = 1\n");
+    EXPECT_EQ(table.blocks[0].offset, 0x1'0000'01F0LL);
+    EXPECT_EQ(table.blocks[1].offset, 0x1'0000'01F0LL);
+    EXPECT_EQ(table.blocks[2].offset, 0xFFFF'FFFFLL);
+}
+
 TEST(ProjectFile, TheFolderMayBeNamedAndABlocklessProjectIsEmpty) {
     const ProjectTable table = Load("file = \"../GAME.DAT\"\nfolder = \"work/unpacked/\"\n");
     EXPECT_EQ(table.file, "../GAME.DAT");
@@ -150,12 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "game.toml:2:1: block \"title\": the key \"offset\" is missing"},
         Refusal{"MissingDataSize", Block("name = \"title\"\noffset = 0\n"),
                 "game.toml:2:1: block \"title\": the key \"size\" is missing: a data block needs it"},
-        Refusal{
-            "NegativeOffset", Block("name = \"title\"\noffset = \"-$10\"\nsize = 1\n"),
-            "game.toml:4:10: block \"title\": offset \"-$10\" is out of range (allowed: 0 to 2147483647)"},
-        Refusal{
-            "HugeOffset", Block("name = \"title\"\noffset = 0x80000000\nsize = 1\n"),
-            "game.toml:4:10: block \"title\": offset 2147483648 is out of range (allowed: 0 to 2147483647)"},
+        Refusal{"NegativeOffset", Block("name = \"title\"\noffset = \"-$10\"\nsize = 1\n"),
+                "game.toml:4:10: block \"title\": offset \"-$10\" is out of range (allowed: 0 to "
+                "9007199254740991)"},
+        Refusal{"HugeOffset", Block("name = \"title\"\noffset = 0x20000000000000\nsize = 1\n"),
+                "game.toml:4:10: block \"title\": offset 9007199254740992 is out of range (allowed: 0 to "
+                "9007199254740991)"},
         Refusal{"OffsetNotANumber", Block("name = \"title\"\noffset = \"$1G\"\nsize = 1\n"),
                 "game.toml:4:10: block \"title\": offset: '$1G' is not a valid integer value"},
         Refusal{
@@ -281,14 +293,15 @@ TEST(ProjectFile, EveryProblemOfATableComesInOneRunInTheOrderOfTheirPlaces) {
              "[[block]]\nname = \"c\"\noffset = -1\nsize = 1\n");
         FAIL() << "loaded";
     } catch (const EProjectTableError& e) {
-        EXPECT_EQ(e.Problems(),
-                  (std::vector<std::string>{
-                      "game.toml:1:1: the key \"file\" is missing: it names the file that holds the blocks",
-                      "game.toml:1:10: folder \"../x\": it leads out of the project file's folder",
-                      "game.toml:5:1: block \"a\": unknown key \"sise\" (a block has name, kind, offset, "
-                      "size, room "
-                      "and view)",
-                      "game.toml:12:10: block \"c\": offset -1 is out of range (allowed: 0 to 2147483647)"}));
+        EXPECT_EQ(
+            e.Problems(),
+            (std::vector<std::string>{
+                "game.toml:1:1: the key \"file\" is missing: it names the file that holds the blocks",
+                "game.toml:1:10: folder \"../x\": it leads out of the project file's folder",
+                "game.toml:5:1: block \"a\": unknown key \"sise\" (a block has name, kind, offset, "
+                "size, room "
+                "and view)",
+                "game.toml:12:10: block \"c\": offset -1 is out of range (allowed: 0 to 9007199254740991)"}));
         EXPECT_EQ(e.Message().find('\n'), e.Problems()[0].size());
     }
 }

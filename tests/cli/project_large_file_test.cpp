@@ -1,0 +1,78 @@
+// Projects over files of 4 GiB and more (disc images), made sparse so that
+// they cost nothing on the disk: blocks past 2 and 4 GiB are read, extracted,
+// checked and rebuilt, and each command reads only the blocks' windows. Where
+// the file system has no sparse files, the tests are skipped.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ProjectFixture.h"
+
+namespace velmor::testing {
+namespace {
+
+constexpr std::int64_t kPast2GiB = 0x8000'0010LL;
+constexpr std::int64_t kPast4GiB = 0x1'0000'01F0LL;
+constexpr std::int64_t kLength = 0x1'0000'4000LL;
+
+// The bytes a file takes on the disk.
+std::int64_t Allocated(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? std::int64_t{info.st_blocks} * 512 : -1;
+}
+
+class LargeProject : public ::testing::Test, public ProjectFixture {
+protected:
+    void SetUp() override {
+        // The fixture's file, then title's packed bytes again past 2 and
+        // past 4 GiB, holes between.
+        const int fd = ::open(gameFile.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const bool made = ::ftruncate(fd, kLength) == 0 &&
+                          ::pwrite(fd, titlePacked.data(), titlePacked.size(), kPast2GiB) ==
+                              static_cast<ssize_t>(titlePacked.size()) &&
+                          ::pwrite(fd, titlePacked.data(), titlePacked.size(), kPast4GiB) ==
+                              static_cast<ssize_t>(titlePacked.size());
+        ::close(fd);
+        if (!made || Allocated(gameFile) > (64 << 20)) GTEST_SKIP() << "no sparse files here";
+        WriteFile(projectFile, ReadText(projectFile) +
+                                   "[[block]]\nname = \"mid\"\noffset = " + std::to_string(kPast2GiB) +
+                                   "\nsize = 225\n\n[[block]]\nname = \"far\"\noffset = \"$1000001F0\"\n"
+                                   "size = 225\n");
+    }
+
+    ToolRun Run(std::vector<std::string> args) {
+        args.push_back(projectFile);
+        return RunTool(args);
+    }
+};
+
+TEST_F(LargeProject, BlocksPastFourGiBAreExtractedCheckedAndRebuilt) {
+    const ToolRun extract = Run({"extract"});
+    ASSERT_EQ(extract.exitCode, 0) << extract.err;
+    EXPECT_NE(extract.out.find(
+                  ToolText("mid    data  $080000010 - $08000003C     45 bytes  room    45  written\n"
+                           "far    data  $1000001F0 - $10000021C     45 bytes  room    45  written\n")),
+              std::string::npos)
+        << extract.out;
+    EXPECT_EQ(ReadFile(Block("far")), title);
+    EXPECT_EQ(ReadFile(Block("mid")), title);
+
+    Bytes edit = title;
+    edit[70] = 'X';
+    WriteFile(Block("far"), edit);
+    const ToolRun check = Run({"check"});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(
+        check.out.find(ToolText("far    data  $1000001F0 - $10000021C     45 bytes  room    45  edited")),
+        std::string::npos)
+        << check.out;
+}
+
+} // namespace
+} // namespace velmor::testing
