@@ -4,7 +4,7 @@
 # with, pkg-config and the CMake package) and Python (the module, Debian only).
 #
 # Windows: one ZIP with both components, the programs and velmor.dll at its
-# top beside the README and the licence.
+# top beside the README, the licence and the documents (docs/).
 # Debian (VELMOR_DEBIAN_PACKAGE, the `package` preset): velmor (Runtime: the
 # programs), libvelmor1 (Library: the shared library), velmor-dev
 # (Development) and python3-velmor (Python).
@@ -16,6 +16,8 @@ set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION . COMPONENT Runtime)
+  # The documents that the README links to, with their pictures, in docs/.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION . COMPONENT Runtime)
 
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(velmor_package_system win64)
