@@ -16,6 +16,7 @@
 #include "project/BpsPatch.h"
 #include "project/BuildPlan.h"
 #include "project/IpsPatch.h"
+#include "project/MovePlan.h"
 #include "project/PatchError.h"
 
 namespace velmor::cli {
@@ -42,7 +43,7 @@ std::string BlocksPastIps(const Project& project, const BuildPlan& plan) {
     for (std::size_t i = 0; i < plan.blocks.size(); ++i) {
         const project::BlockEntry& block = project.table.blocks[i];
         if (plan.blocks[i].state != BlockState::Edited) continue;
-        const std::int64_t end = std::int64_t{block.offset} + plan.blocks[i].newPackedSize;
+        const std::int64_t end = plan.blocks[i].movedTo.value_or(block.offset) + plan.blocks[i].newPackedSize;
         if (end > kIpsReach) {
             text += "; " + project::BlockPlace(project.table, block) +
                     " reaches past 16 MiB, which an IPS patch cannot (a .bps patch can)";
@@ -51,18 +52,43 @@ std::string BlocksPastIps(const Project& project, const BuildPlan& plan) {
     return text;
 }
 
-Planned Plan(const Project& project, project::FileBytes& file, const project::PlanOptions& options) {
+// The plan of a check (every pointer checked) or a build; a table whose
+// pointers or free space lie where they may not is refused first.
+Planned Plan(const Project& project, project::FileBytes& file, const project::PlanOptions& options,
+             bool check) {
     Planned planned;
     planned.measured = project::MeasureBlocks(project.table, file);
+    if (std::vector<std::string> problems =
+            project::TableLayoutProblems(project.table, planned.measured, file.Length());
+        !problems.empty()) {
+        throw project::EProjectTableError(std::move(problems));
+    }
     const auto blockFiles = ReadBlockFiles(project, planned.measured);
     planned.plan = project::PlanBuild(project.table, file, planned.measured, blockFiles, options);
+    project::PlanMoves(project.table, file, planned.measured, planned.plan, check);
     return planned;
+}
+
+// A build in place cannot move a block: the table would have to change with
+// the file, and two files cannot be replaced as one.
+void RefuseMovesInPlace(const Project& project, BuildPlan& plan) {
+    for (std::size_t i = 0; i < plan.blocks.size(); ++i) {
+        PlannedBlock& block = plan.blocks[i];
+        if (!block.movedTo) continue;
+        block.problem =
+            project::BlockPlace(project.table, project.table.blocks[i]) + ": it must move to free space (" +
+            project::HexText(*block.movedTo) +
+            "), which --in-place does not do: the table would have to change with the file; build "
+            "with --output or --patch";
+        block.movedTo.reset();
+        ++plan.problems;
+    }
 }
 
 bool Check(const Options& options) {
     const Project project = LoadProjectFile(options.project);
     ProjectsFile file(project);
-    const Planned planned = Plan(project, file, {.best = false, .compareRepacking = true});
+    const Planned planned = Plan(project, file, {.best = false, .compareRepacking = true}, true);
     const BuildPlan& plan = planned.plan;
 
     if (options.format == ReportFormat::Json) {
@@ -70,7 +96,8 @@ bool Check(const Options& options) {
     } else {
         std::string text = PlanLines(project, planned, false);
         text += BlocksText(plan.blocks.size()) + " checked: " + Tally(plan) + "; ";
-        text += plan.problems == 0 ? "every block fits its room\n"
+        text += plan.problems == 0 ? (plan.moved > 0 ? "every block fits its room or moves to free space\n"
+                                                     : "every block fits its room\n")
                                    : BlocksText(plan.problems) + " with a problem\n";
         WriteText(stdout, text);
     }
@@ -101,7 +128,8 @@ void Build(const Options& options) {
         file.emplace(project);
     }
 
-    Planned planned = Plan(project, *file, {.best = options.best, .compareRepacking = false});
+    Planned planned = Plan(project, *file, {.best = options.best, .compareRepacking = false}, false);
+    if (options.inPlace) RefuseMovesInPlace(project, planned.plan);
     const BuildPlan& plan = planned.plan;
     const bool json = options.format == ReportFormat::Json;
     Json document;

@@ -60,8 +60,15 @@ const char* PackingName(Packing packing) {
     return "shortest";
 }
 
+// "moved: $040000 -> $1F0000, 3 pointers".
+std::string MovedText(const BlockEntry& entry, const PlannedBlock& block) {
+    const std::size_t pointers = entry.pointers.size();
+    return "moved: " + project::HexText(entry.offset) + " -> " + project::HexText(*block.movedTo) + ", " +
+           std::to_string(pointers) + (pointers == 1 ? " pointer" : " pointers");
+}
+
 // What became of a block in a check or a build, for its line.
-std::string PlannedText(const PlannedBlock& block, bool best) {
+std::string PlannedText(const BlockEntry& entry, const PlannedBlock& block, bool best) {
     switch (block.state) {
     case BlockState::Untouched:
         if (!block.windowRepacks) return "untouched";
@@ -82,6 +89,7 @@ std::string PlannedText(const PlannedBlock& block, bool best) {
         text += best ? ", shortest packing" : ", shortest packing (the window's does not fit)";
     }
     if (block.overshoot > 0) text += ", " + BytesText(block.overshoot) + " over its room";
+    if (block.movedTo) text += "; " + MovedText(entry, block);
     return text;
 }
 
@@ -94,7 +102,11 @@ Json PlannedJson(const BlockEntry& entry, const MeasuredBlock& measured, const P
         json["overshoot"] = block.overshoot;
     }
     if (block.windowRepacks) json["window_repacks"] = *block.windowRepacks;
+    if (block.movedTo) {
+        json["moved"] = {{"from", entry.offset}, {"to", *block.movedTo}, {"pointers", entry.pointers.size()}};
+    }
     if (!block.problem.empty()) json["problem"] = block.problem;
+    if (!block.pointerProblems.empty()) json["pointer_problems"] = block.pointerProblems;
     return json;
 }
 
@@ -105,6 +117,7 @@ Json SummaryJson(const BuildPlan& plan) {
                                    [](const PlannedBlock& b) { return b.state == BlockState::Edited; });
     json["untouched"] = std::count_if(plan.blocks.begin(), plan.blocks.end(),
                                       [](const PlannedBlock& b) { return b.state == BlockState::Untouched; });
+    json["moved"] = plan.moved;
     json["problems"] = plan.problems;
     json["changed_bytes"] = plan.changedBytes;
     return json;
@@ -189,7 +202,7 @@ std::string PlanLines(const Project& project, const Planned& planned, bool best)
     std::string text;
     for (std::size_t i = 0; i < project.table.blocks.size(); ++i)
         text += lines.Line(project.table.blocks[i], planned.measured[i],
-                           PlannedText(planned.plan.blocks[i], best));
+                           PlannedText(project.table.blocks[i], planned.plan.blocks[i], best));
     return text;
 }
 
@@ -200,7 +213,9 @@ std::string Tally(const BuildPlan& plan) {
         edited += block.state == BlockState::Edited ? 1 : 0;
         untouched += block.state == BlockState::Untouched ? 1 : 0;
     }
-    return BlocksText(edited) + " edited, " + std::to_string(untouched) + " untouched";
+    return BlocksText(edited) + " edited" +
+           (plan.moved > 0 ? " (" + std::to_string(plan.moved) + " moved)" : "") + ", " +
+           std::to_string(untouched) + " untouched";
 }
 
 Json PlanJson(const char* command, const Project& project, const Planned& planned) {
@@ -217,8 +232,11 @@ Json PlanJson(const char* command, const Project& project, const Planned& planne
 }
 
 void PrintProblems(const BuildPlan& plan) {
-    for (const PlannedBlock& block : plan.blocks)
+    for (const PlannedBlock& block : plan.blocks) {
         if (!block.problem.empty()) PrintProblem(block.problem);
+        for (const std::string& problem : block.pointerProblems)
+            PrintProblem(problem);
+    }
 }
 
 } // namespace velmor::cli

@@ -207,8 +207,12 @@ std::vector<FileEdit> PlannedEdits(const ProjectTable& table, const BuildPlan& p
     for (std::size_t i = 0; i < table.blocks.size(); ++i) {
         const PlannedBlock& p = plan.blocks[i];
         if (p.state == BlockState::Edited && !p.packed.empty())
-            edits.push_back({table.blocks[i].offset, p.packed});
+            edits.push_back({p.movedTo.value_or(table.blocks[i].offset), p.packed});
     }
+    for (const RoomFill& fill : plan.fills)
+        edits.push_back({fill.offset, fill.bytes});
+    for (const auto& [at, value] : plan.pointerWrites)
+        edits.push_back({at, std::span(&value, 1)});
     std::sort(edits.begin(), edits.end(),
               [](const FileEdit& a, const FileEdit& b) { return a.offset < b.offset; });
     return edits;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "project/FileBytes.h"
@@ -58,6 +59,15 @@ struct PlannedBlock {
     std::optional<bool> windowRepacks; // untouched, when asked: the window's packing gives its bytes exactly
     std::int64_t overshoot = 0;        // bytes past its room, even with the shortest packing
     std::string problem;               // empty, or why the build cannot take the block
+    std::optional<std::int64_t> movedTo;      // a block that moves to free space: its new offset
+    std::vector<std::string> pointerProblems; // its pointers that are wrong today or cannot follow it
+};
+
+// Bytes of a room that a block left, filled with the table's fill (no block
+// moved there).
+struct RoomFill {
+    std::int64_t offset = 0;
+    ByteArray bytes;
 };
 
 struct PlanOptions {
@@ -69,6 +79,9 @@ struct BuildPlan {
     std::vector<PlannedBlock> blocks; // in table order
     std::size_t problems = 0;         // blocks with a problem
     std::int64_t changedBytes = 0;    // bytes of the file that the build changes
+    std::size_t moved = 0;            // blocks that move to free space
+    std::vector<RoomFill> fills;      // the rooms they left, where the table gives a fill
+    std::vector<std::pair<std::int64_t, std::uint8_t>> pointerWrites; // their pointers' new bytes
 };
 
 // Plans the build. measured comes from MeasureBlocks over the same file;
@@ -93,14 +106,15 @@ struct FileEdit {
     std::span<const std::uint8_t> bytes;
 };
 
-// The edited blocks of a plan without problems, in offset order (they do not
-// overlap): what the build writes over the file. The bytes past a shorter
-// block, inside its room, stay as they were. The edits refer to the plan's
-// packed bytes.
+// The edited blocks of a plan without problems, each at its offset or where
+// it moved, the fills of the rooms that moved blocks left and the bytes of
+// their pointers, in offset order (they do not overlap): what the build
+// writes over the file. The bytes past a shorter block, inside its room,
+// stay as they were. The edits refer to the plan's bytes.
 std::vector<FileEdit> PlannedEdits(const ProjectTable& table, const BuildPlan& plan);
 
 // Puts the edited blocks of a plan without problems into file, each at its
-// offset (PlannedEdits).
+// offset or where it moved (PlannedEdits).
 void ApplyPlan(const ProjectTable& table, const BuildPlan& plan, std::span<std::uint8_t> file);
 
 } // namespace velmor::project

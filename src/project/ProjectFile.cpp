@@ -172,9 +172,12 @@ public:
                     haveFolder = true;
                 } else if (key == "block") {
                     Blocks(node);
+                } else if (key == "free") {
+                    FreeRanges(node);
                 } else {
-                    Fail(PlaceOf(key.source()), "unknown key " + Quoted(key.str()) +
-                                                    " (a project has file, folder and [[block]] tables)");
+                    Fail(PlaceOf(key.source()),
+                         "unknown key " + Quoted(key.str()) +
+                             " (a project has file, folder, [[block]] and [[free]] tables)");
                 }
             } catch (const Skip&) {
             }
@@ -183,6 +186,8 @@ public:
             Note({1, 1}, "the key \"file\" is missing: it names the file that holds the blocks");
         }
         if (haveFile && haveFolder) RefuseBlockFilesOnProjectFiles();
+        RefuseOverlappingFreeRanges();
+        RefuseSharedPointerBytes();
         if (!problems_.empty()) {
             std::stable_sort(problems_.begin(), problems_.end(), [](const Problem& a, const Problem& b) {
                 return a.place.line != b.place.line ? a.place.line < b.place.line
@@ -316,10 +321,12 @@ private:
                 block.view = ReadBlockView(node, [&](SourcePlace place, const std::string& message) {
                     FailIn(block, place, message);
                 });
+            } else if (key == "pointers") {
+                Pointers(block, node);
             } else {
                 FailIn(block, PlaceOf(key.source()),
                        "unknown key " + Quoted(key.str()) +
-                           " (a block has name, kind, offset, size, room and view)");
+                           " (a block has name, kind, offset, size, room, pointers and view)");
             }
         }
 
@@ -363,6 +370,11 @@ private:
     // 64-bit counts), within low to high.
     std::int64_t Number(const BlockEntry& block, const toml::node& node, std::string_view key,
                         std::int64_t low, std::int64_t high, std::string_view why, bool wide = false) const {
+        return Number(Label(block), node, key, low, high, why, wide);
+    }
+
+    std::int64_t Number(const std::string& label, const toml::node& node, std::string_view key,
+                        std::int64_t low, std::int64_t high, std::string_view why, bool wide = false) const {
         const SourcePlace place = PlaceOf(node.source());
         std::int64_t value = 0;
         std::string shown;
@@ -373,23 +385,227 @@ private:
             try {
                 value = wide ? StrToInt64(text->get()) : StrToInt(text->get());
             } catch (const EConvertError& e) {
-                FailIn(block, place, std::string(key) + ": " + e.Message());
+                Fail(place, label + ": " + std::string(key) + ": " + e.Message());
             }
             shown = Quoted(text->get());
         } else {
-            FailIn(block, place,
-                   std::string(key) +
-                       " must be an integer or a number in the window's syntax (\"$1F0\"), not " +
-                       TypeName(node));
+            Fail(place, label + ": " + std::string(key) +
+                            " must be an integer or a number in the window's syntax (\"$1F0\"), not " +
+                            TypeName(node));
         }
         if (value < low || value > high) {
             const std::string range = low == high
                                           ? "it must be " + std::to_string(low)
                                           : "allowed: " + std::to_string(low) + " to " + std::to_string(high);
-            FailIn(block, place,
-                   std::string(key) + " " + shown + " is out of range (" + range + std::string(why) + ")");
+            Fail(place, label + ": " + std::string(key) + " " + shown + " is out of range (" + range +
+                            std::string(why) + ")");
         }
         return value;
+    }
+
+    // pointers = [ { at = ..., format = ..., base = ... or map = ... }, ... ]
+    void Pointers(BlockEntry& block, const toml::node& node) {
+        const auto* array = node.as_array();
+        if (array == nullptr ||
+            !std::all_of(array->begin(), array->end(), [](const toml::node& n) { return n.is_table(); })) {
+            FailIn(block, PlaceOf(node.source()),
+                   "pointers must be a list of tables ({ at = \"$8123\", format = \"le24\" })");
+        }
+        std::size_t number = 0;
+        for (const toml::node& element : *array) {
+            ++number;
+            try {
+                block.pointers.push_back(Pointer(block, *element.as_table(), number));
+            } catch (const Skip&) {
+            }
+        }
+    }
+
+    PointerEntry Pointer(const BlockEntry& block, const toml::table& source, std::size_t number) {
+        PointerEntry pointer;
+        pointer.place = PlaceOf(source.source());
+        const std::string label = Label(block) + ": pointer " + std::to_string(number);
+        const toml::node* at = nullptr;
+        const toml::node* format = nullptr;
+        for (auto&& [key, node] : source) {
+            if (key == "at") {
+                at = &node;
+            } else if (key == "format") {
+                format = &node;
+            } else if (key == "base") {
+                pointer.base = Number(label, node, "base", -kMaxOffset, kMaxOffset, "", true);
+            } else if (key == "map") {
+                const auto* value = node.as_string();
+                static constexpr std::array<std::pair<std::string_view, AddressMap>, 3> kMaps = {
+                    {{"linear", AddressMap::Linear},
+                     {"lorom", AddressMap::LoRom},
+                     {"hirom", AddressMap::HiRom}}};
+                const auto found = std::find_if(kMaps.begin(), kMaps.end(), [&](const auto& m) {
+                    return value != nullptr && m.first == value->get();
+                });
+                if (found == kMaps.end()) {
+                    Fail(PlaceOf(node.source()),
+                         label + ": map must be \"linear\", \"lorom\" or \"hirom\", not " +
+                             (value != nullptr ? Quoted(value->get()) : TypeName(node)));
+                }
+                pointer.map = found->second;
+            } else {
+                Fail(PlaceOf(key.source()), label + ": unknown key " + Quoted(key.str()) +
+                                                " (a pointer has at, format, base and map)");
+            }
+        }
+        if (format == nullptr) Fail(pointer.place, label + ": the key \"format\" is missing");
+        {
+            const auto* value = format->as_string();
+            static constexpr std::array<std::pair<std::string_view, PointerFormat>, 6> kFormats = {
+                {{"le16", PointerFormat::Le16},
+                 {"be16", PointerFormat::Be16},
+                 {"le24", PointerFormat::Le24},
+                 {"be24", PointerFormat::Be24},
+                 {"le32", PointerFormat::Le32},
+                 {"be32", PointerFormat::Be32}}};
+            const auto found = std::find_if(kFormats.begin(), kFormats.end(), [&](const auto& f) {
+                return value != nullptr && f.first == value->get();
+            });
+            if (found == kFormats.end()) {
+                Fail(PlaceOf(format->source()),
+                     label + ": format must be le16, be16, le24, be24, le32 or be32, not " +
+                         (value != nullptr ? Quoted(value->get()) : TypeName(*format)));
+            }
+            pointer.format = found->second;
+        }
+        if (at == nullptr) Fail(pointer.place, label + ": the key \"at\" is missing");
+        const int width = PointerWidth(pointer.format);
+        if (const auto* list = at->as_array()) {
+            if (list->size() != 1 && list->size() != static_cast<std::size_t>(width)) {
+                Fail(PlaceOf(at->source()), label + ": at lists " + std::to_string(list->size()) +
+                                                " offsets; a " + PointerFormatName(pointer.format) +
+                                                " pointer takes one, or one a byte (" +
+                                                std::to_string(width) + ", low byte first)");
+            }
+            for (const toml::node& offset : *list)
+                pointer.at.push_back(Number(label, offset, "at", 0, kMaxOffset, "", true));
+        } else {
+            pointer.at.push_back(Number(label, *at, "at", 0, kMaxOffset, "", true));
+        }
+        const std::vector<std::int64_t> bytes = PointerBytes(pointer);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (std::count(bytes.begin(), bytes.end(), bytes[i]) > 1) {
+                Fail(PlaceOf(at->source()), label + ": two of its bytes are at " + HexText(bytes[i]));
+            }
+        }
+        return pointer;
+    }
+
+    // [[free]] tables: offset, size, fill.
+    void FreeRanges(const toml::node& node) {
+        const auto* array = node.as_array();
+        if (array == nullptr ||
+            !std::all_of(array->begin(), array->end(), [](const toml::node& n) { return n.is_table(); })) {
+            Fail(PlaceOf(node.source()), "free must be a list of [[free]] tables");
+        }
+        for (const toml::node& element : *array) {
+            try {
+                FreeRangeTable(*element.as_table());
+            } catch (const Skip&) {
+            }
+        }
+    }
+
+    void FreeRangeTable(const toml::table& source) {
+        FreeRange range;
+        range.place = PlaceOf(source.source());
+        const std::string label = "free " + std::to_string(table_.free.size() + 1);
+        const toml::node* offset = nullptr;
+        const toml::node* size = nullptr;
+        for (auto&& [key, node] : source) {
+            if (key == "offset") {
+                offset = &node;
+            } else if (key == "size") {
+                size = &node;
+            } else if (key == "fill") {
+                range.fill = static_cast<std::uint8_t>(Number(label, node, "fill", 0, 255, ": a byte"));
+            } else {
+                Fail(PlaceOf(key.source()), label + ": unknown key " + Quoted(key.str()) +
+                                                " (free space has offset, size and fill)");
+            }
+        }
+        if (offset == nullptr) Fail(range.place, label + ": the key \"offset\" is missing");
+        if (size == nullptr) Fail(range.place, label + ": the key \"size\" is missing");
+        range.offset = Number(label, *offset, "offset", 0, kMaxOffset, "", true);
+        range.size = Number(label, *size, "size", 1, kMaxOffset + 1 - range.offset,
+                            ": it ends inside the largest offset", true);
+        if (range.fill && table_.fill && *range.fill != *table_.fill) {
+            const auto first = std::find_if(table_.free.begin(), table_.free.end(),
+                                            [](const FreeRange& r) { return r.fill.has_value(); });
+            Fail(PlaceOf(source.get("fill")->source()),
+                 label + ": fill " + std::to_string(*range.fill) + " differs from the fill " +
+                     std::to_string(*table_.fill) + " at line " + std::to_string(first->place.line) +
+                     " (the rooms of blocks that move take one fill)");
+        }
+        if (range.fill) table_.fill = range.fill;
+        table_.free.push_back(range);
+    }
+
+    std::string FreeLabel(std::size_t index) const {
+        const FreeRange& range = table_.free[index];
+        return "free " + RangeText(range.offset, range.size) + " (line " + std::to_string(range.place.line) +
+               ")";
+    }
+
+    // In offset order, each free range must start at or after the end of
+    // every one before it.
+    void RefuseOverlappingFreeRanges() const {
+        std::vector<std::size_t> order(table_.free.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return table_.free[a].offset < table_.free[b].offset;
+        });
+        std::optional<std::size_t> reach;
+        const auto end = [&](std::size_t i) { return table_.free[i].offset + table_.free[i].size; };
+        for (const std::size_t i : order) {
+            if (reach && table_.free[i].offset < end(*reach)) {
+                const std::size_t later = std::max(i, *reach);
+                const std::size_t other = std::min(i, *reach);
+                Note(table_.free[later].place,
+                     "free " + RangeText(table_.free[later].offset, table_.free[later].size) + " overlaps " +
+                         FreeLabel(other));
+            }
+            if (!reach || end(i) > end(*reach)) reach = i;
+        }
+    }
+
+    // A byte that two pointers take, or that lies in free space.
+    void RefuseSharedPointerBytes() const {
+        // A byte, and the block and pointer that take it.
+        std::map<std::int64_t, std::pair<const BlockEntry*, const PointerEntry*>> owners;
+        for (const BlockEntry& block : table_.blocks) {
+            for (const PointerEntry& pointer : block.pointers) {
+                const std::string label = "block " + Quoted(block.name) + ": " + PointerText(pointer);
+                bool shared = false;
+                bool inFree = false;
+                for (const std::int64_t byte : PointerBytes(pointer)) {
+                    const auto [owner, added] = owners.emplace(byte, std::pair(&block, &pointer));
+                    if (!added && !shared) {
+                        shared = true;
+                        const auto& [otherBlock, other] = owner->second;
+                        Note(pointer.place, label + " shares the byte " + HexText(byte) + " with the " +
+                                                PointerText(*other) + " of block " +
+                                                Quoted(otherBlock->name) + " (line " +
+                                                std::to_string(other->place.line) + ")");
+                    }
+                    for (std::size_t f = 0; f < table_.free.size() && !inFree; ++f) {
+                        const FreeRange& range = table_.free[f];
+                        if (byte >= range.offset && byte < range.offset + range.size) {
+                            inFree = true;
+                            Note(pointer.place, label + " lies in " + FreeLabel(f) +
+                                                    ", where a block that moves may be written");
+                        }
+                    }
+                }
+            }
+        }
     }
 
     std::string_view text_;
@@ -431,5 +647,53 @@ std::string BlockFilePath(const ProjectTable& table, const BlockEntry& block) {
 }
 
 const char* KindName(BlockKind kind) { return kind == BlockKind::Map ? "map" : "data"; }
+
+int PointerWidth(PointerFormat format) {
+    switch (format) {
+    case PointerFormat::Le16:
+    case PointerFormat::Be16:
+        return 2;
+    case PointerFormat::Le24:
+    case PointerFormat::Be24:
+        return 3;
+    case PointerFormat::Le32:
+    case PointerFormat::Be32:
+        break;
+    }
+    return 4;
+}
+
+const char* PointerFormatName(PointerFormat format) {
+    static constexpr std::array<const char*, 6> kNames = {"le16", "be16", "le24", "be24", "le32", "be32"};
+    return kNames[static_cast<std::size_t>(format)];
+}
+
+std::vector<std::int64_t> PointerBytes(const PointerEntry& pointer) {
+    if (pointer.at.size() != 1) return pointer.at;
+    const int width = PointerWidth(pointer.format);
+    const bool bigEndian = pointer.format == PointerFormat::Be16 || pointer.format == PointerFormat::Be24 ||
+                           pointer.format == PointerFormat::Be32;
+    std::vector<std::int64_t> bytes(static_cast<std::size_t>(width));
+    for (int i = 0; i < width; ++i)
+        bytes[static_cast<std::size_t>(i)] = pointer.at[0] + (bigEndian ? width - 1 - i : i);
+    return bytes;
+}
+
+std::string HexText(std::int64_t value) {
+    std::string text = "$"; // appended: see Quoted
+    text += IntToHex(value, 6);
+    return text;
+}
+
+std::string PointerText(const PointerEntry& pointer) {
+    std::string text = "pointer at ";
+    for (std::size_t i = 0; i < pointer.at.size(); ++i)
+        text += (i == 0 ? "" : ", ") + HexText(pointer.at[i]);
+    return text;
+}
+
+std::string RangeText(std::int64_t offset, std::int64_t count) {
+    return HexText(offset) + " - " + HexText(offset + count - 1);
+}
 
 } // namespace velmor::project

@@ -9,7 +9,14 @@
 //   offset = 0x1F0        # TOML integer, or a string in the window's syntax: "$1F0"
 //   size = 225            # unpacked bytes; required for data, 2240 (the grid) for a map
 //   room = 40             # optional: bytes the block may take; default its packed size in file
+//   pointers = [ { at = "$8123", format = "le24", map = "lorom" } ]
+//                         # optional: where the program keeps the block's address
 //   [block.view]          # optional: how the block is drawn as tiles (project/BlockView.h)
+//
+//   [[free]]              # bytes a build may give a block that grew past its room
+//   offset = "$1F0000"
+//   size = 0x10000
+//   fill = 0xFF           # optional: what the room of a block that moved is filled with
 //
 // Loading checks the table itself; what needs the file's bytes (offsets inside
 // it, rooms that overlap) is checked when the blocks are measured.
@@ -67,6 +74,33 @@ inline constexpr std::string_view kDefaultFolder = "blocks";
 // What follows a block's name in the name of its file.
 inline constexpr std::string_view kBlockFileExtension = ".bin";
 
+// How a pointer keeps its address: two, three or four bytes, low byte first
+// (Le) or high byte first (Be).
+enum class PointerFormat { Le16, Be16, Le24, Be24, Le32, Be32 };
+
+// How the program sees a file offset: as it is, or in one of the two common
+// bank layouts of a 24-bit address bus (see AddressOf in project/Pointers.h).
+enum class AddressMap { Linear, LoRom, HiRom };
+
+// A place where the program keeps a block's address.
+struct PointerEntry {
+    // The offsets of its bytes: one (the bytes follow each other) or one a
+    // byte, low byte first (a split table).
+    std::vector<std::int64_t> at;
+    PointerFormat format = PointerFormat::Le16;
+    AddressMap map = AddressMap::Linear;
+    std::int64_t base = 0; // added to the mapped offset
+    SourcePlace place;     // the pointer's table
+};
+
+// Bytes of the file that a build may give a block that moves ([[free]]).
+struct FreeRange {
+    std::int64_t offset = 0;
+    std::int64_t size = 0;
+    std::optional<std::uint8_t> fill; // what a room a block left is filled with
+    SourcePlace place;
+};
+
 struct BlockEntry {
     std::string name;
     BlockKind kind = BlockKind::Data;
@@ -75,6 +109,7 @@ struct BlockEntry {
     std::optional<std::int32_t> room; // absent: the block's packed size in the file
     SourcePlace place;                // the block's table ([[block]])
     std::optional<BlockView> view;    // how it is drawn as tiles ([block.view])
+    std::vector<PointerEntry> pointers;
 };
 
 struct ProjectTable {
@@ -83,6 +118,8 @@ struct ProjectTable {
     SourcePlace filePlace;   // where the table names it
     std::string folder{kDefaultFolder};
     std::vector<BlockEntry> blocks;
+    std::vector<FreeRange> free;      // in table order; they do not overlap
+    std::optional<std::uint8_t> fill; // the fill of the free ranges that give one (they agree)
 };
 
 // Reads a project file's text. projectName is how messages name the file.
@@ -93,7 +130,10 @@ struct ProjectTable {
 // accented letters aside, as Windows and macOS compare file names), a file or
 // folder that is not a relative path inside the project's folder (a folder
 // may not climb out with ".."), and a block whose file would be the
-// project's file or the project file itself.
+// project's file or the project file itself. Free ranges that overlap each
+// other or give different fills are refused, and so are pointers that
+// share a byte or lie in free space; what needs the blocks' rooms is checked
+// by TableLayoutProblems (project/MovePlan.h).
 ProjectTable LoadProject(std::string_view text, const std::string& projectName);
 
 // "game.toml:7:1", the start of a message about a place in the table.
@@ -110,5 +150,24 @@ std::string BlockFileName(const BlockEntry& block);
 std::string BlockFilePath(const ProjectTable& table, const BlockEntry& block);
 
 const char* KindName(BlockKind kind);
+
+// The bytes a pointer takes: 2, 3 or 4.
+int PointerWidth(PointerFormat format);
+
+// "le24".
+const char* PointerFormatName(PointerFormat format);
+
+// The offsets of each of a pointer's bytes, low byte first.
+std::vector<std::int64_t> PointerBytes(const PointerEntry& pointer);
+
+// "pointer at $008123" or "pointer at $009000, $009100, $009200", as
+// messages name a pointer.
+std::string PointerText(const PointerEntry& pointer);
+
+// "$0001F0": an offset or an address as messages show it.
+std::string HexText(std::int64_t value);
+
+// "$1F0000 - $1FFFFF": the first and the last of count bytes at offset.
+std::string RangeText(std::int64_t offset, std::int64_t count);
 
 } // namespace velmor::project

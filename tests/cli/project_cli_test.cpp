@@ -169,7 +169,8 @@ TEST_F(Project, AMisfitIsRefusedWithEveryOvershootNamedAndNothingWritten) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.err.find(ToolErrorLine(projectFile +
                                              ":8:1: block \"runs\": packed in 131 bytes even with the "
-                                             "shortest packing, 129 bytes more than its room of 2 bytes")),
+                                             "shortest packing, 129 bytes more than its room of 2 bytes; it has no "
+                                             "pointers, so it cannot move to free space")),
                   std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find(projectFile + ":13:1: block \"level\": packed in "), std::string::npos)

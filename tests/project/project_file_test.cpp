@@ -116,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"MissingFile", "[[block]]\nname = \"a\"\noffset = 0\nsize = 1\n",
                 "game.toml:1:1: the key \"file\" is missing: it names the file that holds the blocks"},
         Refusal{"UnknownTopKey", kFile + "blocks = 3\n",
-                "game.toml:2:1: unknown key \"blocks\" (a project has file, folder and [[block]] tables)"},
+                "game.toml:2:1: unknown key \"blocks\" (a project has file, folder, [[block]] and [[free]] "
+                "tables)"},
         Refusal{"FileNotAString", "file = 3\n", "game.toml:1:8: file must be a string, not an integer"},
         Refusal{"AbsoluteFile", "file = \"/etc/passwd\"\n",
                 "game.toml:1:8: file \"/etc/passwd\": it is not relative to the project file's folder"},
@@ -155,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "for a device"},
         Refusal{"UnknownBlockKey", Block("name = \"title\"\noffset = 0\nsise = 3\n"),
                 "game.toml:5:1: block \"title\": unknown key \"sise\" (a block has name, kind, offset, size, "
-                "room and view)"},
+                "room, pointers and view)"},
         Refusal{"BadKind", Block("name = \"title\"\nkind = \"text\"\n"),
                 "game.toml:4:8: block \"title\": kind must be \"data\" or \"map\", not \"text\""},
         Refusal{"MissingOffset", Block("name = \"title\"\nsize = 3\n"),
@@ -299,8 +300,7 @@ TEST(ProjectFile, EveryProblemOfATableComesInOneRunInTheOrderOfTheirPlaces) {
                 "game.toml:1:1: the key \"file\" is missing: it names the file that holds the blocks",
                 "game.toml:1:10: folder \"../x\": it leads out of the project file's folder",
                 "game.toml:5:1: block \"a\": unknown key \"sise\" (a block has name, kind, offset, "
-                "size, room "
-                "and view)",
+                "size, room, pointers and view)",
                 "game.toml:12:10: block \"c\": offset -1 is out of range (allowed: 0 to 9007199254740991)"}));
         EXPECT_EQ(e.Message().find('\n'), e.Problems()[0].size());
     }
