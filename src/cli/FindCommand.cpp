@@ -33,9 +33,10 @@ std::string Hex(std::int64_t value) {
     return text;
 }
 
-// An offset option: a number in the window's syntax, not negative.
+// An offset option: a number in the window's syntax, not negative; offsets
+// past 2 and 4 GiB too, as project tables take them.
 std::int64_t OffsetOption(const char* option, const std::string& text) {
-    const std::int32_t value = StrToInt(text);
+    const std::int64_t value = StrToInt64(text);
     if (value < 0) throw ELimitError(std::string(option) + " " + text + ": an offset is not negative");
     return value;
 }

@@ -4,6 +4,12 @@
 // the range options and the refusals.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -164,6 +170,49 @@ TEST_F(Find, FindsABlockAcrossThePiecesOfALargeFile) {
     ASSERT_EQ(list.size(), 1U);
     EXPECT_EQ(list[0]["offset"], (16 << 20) - 3);
 }
+
+#ifndef _WIN32
+// A disc image past 4 GiB, made sparse so that it costs nothing on the disk:
+// --from and --to take offsets past 2 and 4 GiB, and the table printed for a
+// block there extracts its bytes.
+TEST_F(Find, LooksPastFourGiB) {
+    constexpr std::int64_t kFar = 0x1'0000'01F0LL;
+    const PackedBlockFile blocks = MakePackedBlockFile(5, 2);
+    const PackedBlock& block = blocks.blocks[0];
+    WriteFile(haystack, {});
+    const int fd = ::open(haystack.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto size = static_cast<std::size_t>(block.packedSize);
+    const bool made =
+        ::ftruncate(fd, kFar + 0x4000) == 0 &&
+        ::pwrite(fd, blocks.bytes.data() + block.offset, size, kFar) == static_cast<ssize_t>(size);
+    ::close(fd);
+    struct stat info {};
+    if (!made || ::stat(haystack.c_str(), &info) != 0 || info.st_blocks * 512 > (64 << 20))
+        GTEST_SKIP() << "no sparse files here";
+    const std::string dump = dir.File("far.bin");
+    WriteFile(dump, block.unpacked);
+    const char* kind = block.map ? "--map" : "--data";
+    const Json list = FindJson({kind, dump, "--from", "$100000000", "--to", "4294967793"});
+    ASSERT_EQ(list.size(), 1U);
+    EXPECT_EQ(list[0]["offset"], kFar);
+    EXPECT_TRUE(FindJson({kind, dump, "--from", "$100000000", "--to", "$1000001F0"}).empty());
+
+    const ToolRun toml = RunTool({"find", kind, dump, "--from", "$1000001F0", "--format=toml", haystack});
+    ASSERT_EQ(toml.exitCode, 0) << toml.err;
+    EXPECT_NE(toml.out.find("offset = \"$1000001F0\"\n"), std::string::npos) << toml.out;
+    const std::string tables = "file = \"GAME.DAT\"\nfolder = \"found\"\n\n" + toml.out;
+    WriteFile(dir.File("far.toml"), ByteArray(tables.begin(), tables.end()));
+    const ToolRun extract = RunTool({"extract", dir.File("far.toml")});
+    ASSERT_EQ(extract.exitCode, 0) << extract.err;
+    ByteArray expected = block.unpacked;
+    if (block.map) {
+        for (std::size_t k = 0; k < expected.size(); k += 2)
+            expected[k] &= 0x7F;
+    }
+    EXPECT_EQ(ReadFile(dir.File("found/far_1000001F0.bin")), expected);
+}
+#endif
 
 TEST_F(Find, RefusesWhatItCannotLookFor) {
     WriteFile(haystack, ByteArray(100, 0));
