@@ -5,6 +5,7 @@
 #include "frame/BlockCodec.h"
 #include "frame/Entries.h"
 #include "frame/EntryErrors.h"
+#include "velmor/ErrorTable.h"
 #include "velmor/Errors.h"
 
 namespace velmor::web {
@@ -29,7 +30,7 @@ BlockEntries CheckBlockEntries(Kind kind, const std::string& offsetText, const s
     entries.size = Convert(frame::Entry::Size, sizeText);
     const std::int64_t window = frame::ReadWindowLength(fileSize, entries.offset);
     if (window < 0) {
-        throw frame::EEntryRangeError("Range check error", frame::Entry::Offset, offsetText, {0, fileSize});
+        throw frame::EEntryRangeError(ErrorText(ErrorCode::RangeCheck), frame::Entry::Offset, offsetText, {0, fileSize});
     }
     entries.window = static_cast<std::int32_t>(window);
     frame::CheckUnpackedSize(GroupOf(kind), entries.size, sizeText);

@@ -7,7 +7,7 @@
 namespace velmor::capi {
 
 // The status of the exception that is being handled (call only inside a catch
-// block): the program's own errors by their message, a failed allocation
+// block): the program's own errors by their code, a failed allocation
 // VELMOR_ERROR_OUT_OF_MEMORY (as the window shows it), anything else
 // VELMOR_ERROR_INTERNAL.
 int CurrentExceptionStatus() noexcept;

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "cli/Options.h"
 #include "velmor/Errors.h"
@@ -13,7 +14,7 @@ namespace velmor::cli {
 // exits with kUsageExitCode.
 class EUsageError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EUsageError(std::string message) : Exception(ErrorCode::Usage, std::move(message)) {}
 };
 
 inline constexpr int kUsageExitCode = 2;

@@ -1,34 +1,12 @@
 #include "cli/FailureText.h"
 
-#include <string_view>
-
-#include "frame/CommandFrame.h"
 #include "frame/EntryErrors.h"
 #include "frame/ErrorText.h"
-#include "velmor/Errors.h"
+#include "velmor/ErrorTable.h"
 
 namespace velmor::cli {
 
 namespace {
-
-struct Explanation {
-    std::string_view message;
-    const char* english;
-};
-
-// The program's own messages are Russian; these say the same in English.
-const Explanation kExplanations[] = {
-    {kOverrunMessage, "Out of bounds: the packed block ends before everything is unpacked. It is cut short "
-                      "by the end of the file or by the 16383 bytes read from the offset, or no block of "
-                      "that size lies there."},
-    {frame::kMapFileTooShortMessage,
-     "A map file must hold at least 2240 bytes: a grid of 28 x 40 16-bit words."},
-    {frame::kMapSizeTooSmallMessage, "A map's size must be at least 2240 bytes: its whole grid."},
-    {frame::kDataInputTooLargeMessage,
-     "The file is too large: data files of at most 2130836486 bytes can be packed."},
-    {frame::kMapInputTooLargeMessage,
-     "The file is too large: map files of at most 2147483647 bytes can be packed."},
-};
 
 const char* OptionOf(frame::Entry entry) { return entry == frame::Entry::Offset ? "--offset" : "--size"; }
 
@@ -46,8 +24,10 @@ std::string FailureText(const std::exception& error) {
         text += ": ";
     }
     text += frame::ShownErrorMessage(message);
-    for (const Explanation& explanation : kExplanations) {
-        if (message == explanation.message) text += std::string(" (") + explanation.english + ")";
+    // The program's own messages are Russian; their explanations say the
+    // same in English.
+    if (const char* english = ErrorEntryOf(frame::FailureCode(error)).explanation) {
+        text += std::string(" (") + english + ")";
     }
     if (refusal != nullptr && refusal->Allowed()) {
         const frame::EntryRange& range = *refusal->Allowed();

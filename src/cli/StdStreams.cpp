@@ -42,7 +42,7 @@ void CopyFileTo(const std::string& path, std::FILE* stream) {
 
 } // namespace detail
 
-EReaderGone::EReaderGone() : EWriteError(frame::kStreamWriteError) {}
+EReaderGone::EReaderGone() : EWriteError(ErrorCode::ReaderGone, frame::kStreamWriteError) {}
 
 TempFolder::TempFolder() {
     std::error_code error;

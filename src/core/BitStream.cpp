@@ -65,7 +65,7 @@ std::int64_t TBitReader::ReadBits(std::uint8_t n) {
     std::uint64_t value = 0;
     for (unsigned i = 0; i < n; ++i) {
         const std::uint8_t bit = ReadBit();
-        if (Overrun) throw EAccessViolation(std::string(kOverrunMessage));
+        if (Overrun) throw EAccessViolation();
         value = (value << 1) | bit;
     }
     return static_cast<std::int64_t>(value);

@@ -12,10 +12,10 @@ namespace velmor::frame {
 void CheckCompressInput(Group group, std::int64_t size) {
     // Every count is 32-bit: the input, and for data also its largest packed
     // size, which the output buffer must hold.
-    if (group == Group::Data && size > kMaxDataInputSize) throw ELimitError(kDataInputTooLargeMessage);
-    if (size > kMaxInputSize) throw ELimitError(kMapInputTooLargeMessage);
+    if (group == Group::Data && size > kMaxDataInputSize) throw ELimitError(ErrorCode::DataInputTooLarge);
+    if (size > kMaxInputSize) throw ELimitError(ErrorCode::MapInputTooLarge);
     if (group == Group::Map && size < static_cast<std::int64_t>(kMapBytes)) {
-        throw ELimitError(kMapFileTooShortMessage);
+        throw ELimitError(ErrorCode::MapFileTooShort);
     }
 }
 
@@ -24,9 +24,9 @@ void CheckUnpackedSize(Group group, std::int32_t size, const std::string& text) 
     // holds its whole grid.
     const EntryRange sizes{group == Group::Map ? static_cast<std::int64_t>(kMapBytes) : 0, kMaxUnpackedSize};
     if (size < 0 || size > kMaxUnpackedSize) {
-        throw EEntryRangeError("Range check error", Entry::Size, text, sizes);
+        throw EEntryRangeError(ErrorText(ErrorCode::RangeCheck), Entry::Size, text, sizes);
     }
-    if (size < sizes.low) throw EEntryLimitError(kMapSizeTooSmallMessage, Entry::Size, text, sizes);
+    if (size < sizes.low) throw EEntryLimitError(ErrorCode::MapSizeTooSmall, Entry::Size, text, sizes);
 }
 
 std::int64_t ReadWindowLength(std::int64_t fileSize, std::int64_t offset) {
@@ -48,7 +48,7 @@ TResultPair UnpackDataBlock(TRLE& codec, std::span<const std::uint8_t> window,
     const TResultPair result = codec.DecompressData(window, output);
     // A block cut short by the end of the file or of the read window is an
     // overrun, as for a map: the output would lack bytes.
-    if (UnpackedPart(result) < output.size()) throw EAccessViolation(std::string(kOverrunMessage));
+    if (UnpackedPart(result) < output.size()) throw EAccessViolation();
     return result;
 }
 

@@ -5,13 +5,14 @@
 #include "frame/BlockCodec.h"
 #include "frame/Entries.h"
 #include "frame/EntryErrors.h"
+#include "velmor/ErrorTable.h"
 #include "velmor/Errors.h"
 #include "velmor/RLEBest.h"
 
 namespace velmor::frame {
 namespace {
 
-constexpr const char* kRangeCheckError = "Range check error";
+constexpr const char* kRangeCheckError = ErrorText(ErrorCode::RangeCheck);
 
 // Converts an entry's text; a refusal names the entry.
 std::int32_t ConvertEntry(Entry entry, const std::string& text) {

@@ -18,6 +18,7 @@
 #include "frame/FileStream.h"
 #include "frame/FrontEnd.h"
 #include "velmor/ByteArray.h"
+#include "velmor/ErrorTable.h"
 #include "velmor/RLE.h"
 
 namespace velmor::frame {
@@ -39,13 +40,10 @@ static_assert(MaxPackedDataSize(kMaxDataInputSize) <= kMaxInputSize &&
               MaxPackedDataSize(kMaxDataInputSize + 1) > kMaxInputSize);
 
 // The program's own refusals (Russian, like its other own texts).
-inline constexpr const char* kMapFileTooShortMessage = "Файл карты должен содержать не меньше 2240 байт.";
-inline constexpr const char* kMapSizeTooSmallMessage = "Размер карты должен быть не меньше 2240 байт.";
-// Both state the largest size that can be packed.
-inline constexpr const char* kDataInputTooLargeMessage =
-    "Файл слишком велик: сжать можно файл размером не больше 2130836486 байт.";
-inline constexpr const char* kMapInputTooLargeMessage =
-    "Файл слишком велик: сжать можно файл карты размером не больше 2147483647 байт.";
+inline constexpr const char* kMapFileTooShortMessage = ErrorText(ErrorCode::MapFileTooShort);
+inline constexpr const char* kMapSizeTooSmallMessage = ErrorText(ErrorCode::MapSizeTooSmall);
+inline constexpr const char* kDataInputTooLargeMessage = ErrorText(ErrorCode::DataInputTooLarge);
+inline constexpr const char* kMapInputTooLargeMessage = ErrorText(ErrorCode::MapInputTooLarge);
 
 class TCommandFrame {
 public:

@@ -15,8 +15,8 @@ EEntryConvertError::EEntryConvertError(const EConvertError& error, Entry entry, 
 EEntryRangeError::EEntryRangeError(std::string message, Entry entry, std::string text, EntryRange allowed)
     : ERangeError(std::move(message)), EntryRefusal(entry, std::move(text), allowed) {}
 
-EEntryLimitError::EEntryLimitError(std::string message, Entry entry, std::string text, EntryRange allowed)
-    : ELimitError(std::move(message)), EntryRefusal(entry, std::move(text), allowed) {}
+EEntryLimitError::EEntryLimitError(ErrorCode code, Entry entry, std::string text, EntryRange allowed)
+    : ELimitError(code), EntryRefusal(entry, std::move(text), allowed) {}
 
 const EntryRefusal* AsEntryRefusal(const std::exception& error) noexcept {
     return dynamic_cast<const EntryRefusal*>(&error);

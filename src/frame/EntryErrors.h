@@ -53,10 +53,10 @@ public:
 };
 
 // An entry's number below the program's own limit (a map's Size below its
-// grid); the message says which.
+// grid); the code says which, its text is the message.
 class EEntryLimitError : public ELimitError, public EntryRefusal {
 public:
-    EEntryLimitError(std::string message, Entry entry, std::string text, EntryRange allowed);
+    EEntryLimitError(ErrorCode code, Entry entry, std::string text, EntryRange allowed);
 };
 
 // The entry refusal that error is, or nullptr.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "velmor/ErrorTable.h"
 #include "velmor/Errors.h"
 
 namespace velmor::frame {
@@ -18,14 +19,20 @@ std::string ShownErrorMessage(std::string_view message) {
     return shown;
 }
 
-std::string FailureMessage(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
+ErrorCode FailureCode(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->Code();
     if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ||
         dynamic_cast<const std::length_error*>(&error) != nullptr) {
-        return "Out of memory";
+        return ErrorCode::OutOfMemory;
     }
+    if (dynamic_cast<const std::system_error*>(&error) != nullptr) return ErrorCode::System;
+    return ErrorCode::Internal;
+}
+
+std::string FailureMessage(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Exception*>(&error)) return own->Message();
     if (const auto* system = dynamic_cast<const std::system_error*>(&error)) return system->code().message();
-    return "Internal error";
+    return ErrorText(FailureCode(error));
 }
 
 } // namespace velmor::frame

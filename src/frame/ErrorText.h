@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "velmor/Errors.h"
+
 namespace velmor::frame {
 
 // The message as the error box shows it: a full stop is added when the
@@ -12,6 +14,12 @@ namespace velmor::frame {
 // check error" gets one, while a message ending in "." or ")" keeps its end).
 // The message is UTF-8; its last character is its last code point.
 std::string ShownErrorMessage(std::string_view message);
+
+// The code of a failure that ends a command: the program's own errors carry
+// theirs; a failed allocation, or a buffer larger than the library can hold,
+// is ErrorCode::OutOfMemory; a system error ErrorCode::System; anything else
+// ErrorCode::Internal.
+ErrorCode FailureCode(const std::exception& error);
 
 // The message of a failure that ends a command, before the full-stop rule:
 // the program's own errors carry theirs; a failed allocation, or a buffer

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "velmor/ErrorTable.h"
+
 namespace velmor::frame {
 
 // The system's description of an error, without trailing blanks and full
@@ -29,7 +31,7 @@ inline constexpr const char* kFileInUseReason = "The file is in use by another p
 // Said when another program renamed a new file over the file while the stream
 // waited for it, again and again, or after the stream had locked it.
 inline constexpr const char* kFileReplacedReason = "Another program replaced the file meanwhile";
-inline constexpr const char* kStreamReadError = "Stream read error";
-inline constexpr const char* kStreamWriteError = "Stream write error";
+inline constexpr const char* kStreamReadError = ErrorText(ErrorCode::StreamRead);
+inline constexpr const char* kStreamWriteError = ErrorText(ErrorCode::StreamWrite);
 
 } // namespace velmor::frame

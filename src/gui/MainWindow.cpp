@@ -133,7 +133,7 @@ void TForm1::CompressClick(QObject* Sender) {
 void TForm1::PrepareKeyboardInput() { RequestLatinInput(*offsetEntry, *sizeEntry); }
 
 frame::TCommandFrame& TForm1::Commands() const {
-    if (commands_ == nullptr) throw Exception("No command frame is attached to the window");
+    if (commands_ == nullptr) throw Exception(ErrorCode::Internal, "No command frame is attached to the window");
     return *commands_;
 }
 

@@ -8,6 +8,9 @@
 #include "project/FileBytes.h"
 #include "project/ProjectFile.h"
 #include "velmor/ByteArray.h"
+#include <string>
+#include <utility>
+
 #include "velmor/Errors.h"
 
 namespace velmor::project {
@@ -16,7 +19,7 @@ namespace velmor::project {
 // (without naming the block).
 class EBlockError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EBlockError(std::string message) : Exception(ErrorCode::Block, std::move(message)) {}
 };
 
 struct UnpackedBlock {

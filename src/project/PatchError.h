@@ -2,13 +2,16 @@
 // express. The message says what and why.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "velmor/Errors.h"
 
 namespace velmor::project {
 
 class EPatchError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EPatchError(std::string message) : Exception(ErrorCode::Patch, std::move(message)) {}
 };
 
 } // namespace velmor::project

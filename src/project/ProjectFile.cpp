@@ -617,7 +617,7 @@ private:
 } // namespace
 
 EProjectTableError::EProjectTableError(std::vector<std::string> problems)
-    : EProjectError([&] {
+    : EProjectError(ErrorCode::ProjectTable, [&] {
           std::string message;
           for (const std::string& problem : problems)
               message += (message.empty() ? "" : "\n") + problem;

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "project/BlockView.h"
@@ -37,6 +38,9 @@ namespace velmor::project {
 // project file, the line and the column, and the block.
 class EProjectError : public Exception {
 public:
+    explicit EProjectError(std::string message) : Exception(ErrorCode::Project, std::move(message)) {}
+
+protected:
     using Exception::Exception;
 };
 

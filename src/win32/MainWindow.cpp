@@ -91,7 +91,7 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
     windowClass.lpszClassName = kWindowClass;
     // A second window in the same process finds the class registered already.
     if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        throw Exception("Cannot register the window class");
+        throw Exception(ErrorCode::Window, "Cannot register the window class");
 }
 
 } // namespace
@@ -105,7 +105,7 @@ TForm1::TForm1(HINSTANCE instance) {
                               nullptr, instance, this);
     if (handle_ == nullptr) {
         DeleteObject(font_);
-        throw Exception("Cannot create the window");
+        throw Exception(ErrorCode::Window, "Cannot create the window");
     }
     try {
         CreateControls(instance);
@@ -141,7 +141,7 @@ void TForm1::CreateControls(HINSTANCE instance) {
             design.exStyle, design.className, design.text, WS_CHILD | WS_VISIBLE | design.style, left, top,
             design.width, design.height, handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(design.id)),
             instance, nullptr);
-        if (control == nullptr) throw Exception("Cannot create the window");
+        if (control == nullptr) throw Exception(ErrorCode::Window, "Cannot create the window");
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         if (design.className == std::wstring_view(L"STATIC")) {
             const SIZE size = CaptionSize(control, font_, design.text);
@@ -190,7 +190,8 @@ bool TForm1::IsButton(HWND control) const noexcept {
 }
 
 frame::TCommandFrame& TForm1::Commands() const {
-    if (commands_ == nullptr) throw Exception("No command frame is attached to the window");
+    if (commands_ == nullptr)
+        throw Exception(ErrorCode::Internal, "No command frame is attached to the window");
     return *commands_;
 }
 

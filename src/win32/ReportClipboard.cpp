@@ -17,7 +17,7 @@ class OpenedClipboard {
 public:
     OpenedClipboard(HWND owner, ClipboardRetry retry) {
         for (int attempt = 1; !OpenClipboard(owner); ++attempt) {
-            if (attempt >= retry.attempts) throw Exception("Cannot open clipboard");
+            if (attempt >= retry.attempts) throw Exception(ErrorCode::Window, "Cannot open clipboard");
             Sleep(retry.pauseMilliseconds);
         }
     }
@@ -31,17 +31,17 @@ public:
 // freed here only when a step fails before the handover.
 void PutBlock(UINT format, const void* data, std::size_t size) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (block == nullptr) throw Exception("Out of memory");
+    if (block == nullptr) throw Exception(ErrorCode::OutOfMemory);
     void* locked = GlobalLock(block);
     if (locked == nullptr) {
         GlobalFree(block);
-        throw Exception("Out of memory");
+        throw Exception(ErrorCode::OutOfMemory);
     }
     std::memcpy(locked, data, size);
     GlobalUnlock(block);
     if (SetClipboardData(format, block) == nullptr) {
         GlobalFree(block);
-        throw Exception("Cannot set clipboard data");
+        throw Exception(ErrorCode::Window, "Cannot set clipboard data");
     }
 }
 
@@ -50,7 +50,7 @@ void PutBlock(UINT format, const void* data, std::size_t size) {
 void PutReportOnClipboard(const frame::Report& report, HWND owner, ClipboardRetry retry) {
     const OpenedClipboard clipboard(owner, retry);
     // Whatever was on the clipboard goes, and the clipboard becomes owner's.
-    if (!EmptyClipboard()) throw Exception("Cannot set clipboard data");
+    if (!EmptyClipboard()) throw Exception(ErrorCode::Window, "Cannot set clipboard data");
 
     std::string text = report.cp1251;
     text.push_back('\0');

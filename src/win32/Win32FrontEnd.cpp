@@ -37,7 +37,7 @@ std::optional<std::string> FileDialog::Execute() {
     dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     const BOOL chosen = kind_ == Kind::Open ? GetOpenFileNameW(&dialog) : GetSaveFileNameW(&dialog);
     if (!chosen) {
-        if (CommDlgExtendedError() != 0) throw Exception("Cannot show the file dialog");
+        if (CommDlgExtendedError() != 0) throw Exception(ErrorCode::Window, "Cannot show the file dialog");
         return std::nullopt;
     }
     return frame::Utf8FromWide(FileName());

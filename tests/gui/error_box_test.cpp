@@ -18,9 +18,9 @@ TEST_F(ErrorBox, ShowsWhatEscapesAnyButtonsCommandAndTheWindowCarriesOn) {
          "Ошибка! Попытка записи вне границы массива."},
         {std::make_exception_ptr(EConvertError("'zz' is not a valid integer value")),
          "'zz' is not a valid integer value."},
-        {std::make_exception_ptr(Exception("Размер архива")), "Размер архива."},
-        {std::make_exception_ptr(Exception("")), ""},
-        {std::make_exception_ptr(Exception("ends in a quote \"")), "ends in a quote \""},
+        {std::make_exception_ptr(Exception(ErrorCode::Internal, "Размер архива")), "Размер архива."},
+        {std::make_exception_ptr(Exception(ErrorCode::Internal, "")), ""},
+        {std::make_exception_ptr(Exception(ErrorCode::Internal, "ends in a quote \"")), "ends in a quote \""},
         // No text of the C++ library reaches the box.
         {std::make_exception_ptr(std::bad_alloc()), "Out of memory."},
         {std::make_exception_ptr(std::length_error("vector::_M_default_append")), "Out of memory."},
