@@ -11,6 +11,7 @@
 #include "cli/ProjectFiles.h"
 #include "cli/ProjectReport.h"
 #include "cli/StdStreams.h"
+#include "frame/FileMessages.h"
 #include "frame/FileStream.h"
 #include "frame/Utf8Path.h"
 #include "project/BpsPatch.h"
@@ -191,10 +192,7 @@ void Build(const Options& options) {
                           "), from " + table.file + " to the build: " + Tally(plan) + "; " + changed +
                           nothing + "\n";
             } else if (options.output) {
-                ByteArray whole(static_cast<std::size_t>(file->Length()));
-                file->Read(0, whole);
-                project::ApplyPlan(table, plan, whole);
-                WriteWholeFile(*options.output, whole);
+                WriteRebuiltFile(*options.output, *file, project::PlannedEdits(table, plan));
                 summary =
                     "Wrote " + written + ": " + Tally(plan) + "; " + changed + " from " + table.file + "\n";
             } else {
@@ -207,6 +205,13 @@ void Build(const Options& options) {
                 inPlace->Commit();
                 summary = "Changed " + BytesText(plan.changedBytes) + " of " + table.file + ": " +
                           Tally(plan) + "\n";
+                // A new copy took the file's name; its hard links keep the old one.
+                if (const std::uint32_t otherNames = inPlace->OtherNames(); otherNames > 0) {
+                    const std::string warning = frame::OtherNamesText(project.filePath, otherNames);
+                    summary += "Warning: " + warning + "\n";
+                    if (json) document["summary"]["warning"] = warning;
+                }
+                if (json) document["summary"]["other_names"] = inPlace->OtherNames();
             }
         } catch (const std::exception& e) {
             NothingChanged(e);

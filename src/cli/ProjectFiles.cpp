@@ -136,6 +136,27 @@ void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
     out.Commit();
 }
 
+void WriteRebuiltFile(const std::string& path, ProjectsFile& file,
+                      const std::vector<project::FileEdit>& edits) {
+    frame::TFileStream out(path, frame::FileMode::Create);
+    frame::TFileStream& source = file.Stream();
+    if (out.CloneFrom(source)) {
+        for (const project::FileEdit& edit : edits) {
+            out.SetPosition(edit.offset);
+            out.WriteBuffer(edit.bytes.data(), edit.bytes.size());
+        }
+    } else {
+        std::int64_t at = 0;
+        for (const project::FileEdit& edit : edits) {
+            out.CopyFrom(source, at, edit.offset - at);
+            out.WriteBuffer(edit.bytes.data(), edit.bytes.size());
+            at = edit.offset + static_cast<std::int64_t>(edit.bytes.size());
+        }
+        out.CopyFrom(source, at, file.Length() - at);
+    }
+    out.Commit();
+}
+
 std::vector<std::optional<ByteArray>> ReadBlockFiles(const Project& project,
                                                      std::vector<project::MeasuredBlock>& measured) {
     std::vector<std::optional<ByteArray>> files(project.table.blocks.size());

@@ -58,6 +58,12 @@ private:
 
 void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// Writes path as file with edits (in offset order, inside it) put over it,
+// whole or not at all: the rest is copied inside the file system (its blocks
+// shared where the file system can), never read into memory whole.
+void WriteRebuiltFile(const std::string& path, ProjectsFile& file,
+                      const std::vector<project::FileEdit>& edits);
+
 // Each block's file, absent when it does not exist; not read for a block
 // that cannot be measured. A block whose path is a link, leads through one,
 // or is no regular file gets that as its problem.

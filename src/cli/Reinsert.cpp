@@ -9,6 +9,7 @@
 #include "cli/StdStreams.h"
 #include "frame/CommandFrame.h"
 #include "frame/Entries.h"
+#include "frame/FileMessages.h"
 #include "frame/FileStream.h"
 #include "velmor/Errors.h"
 #include "velmor/RLE.h"
@@ -160,10 +161,7 @@ void RunReinsert(const Options& options) {
     WriteText(stdout, "Changed " + Bytes(result.bytesChanged) + "\n");
     if (otherNames > 0) {
         // A new copy took the file's name; its hard links keep the old one.
-        WriteText(stdout, "Warning: \"" + frame::FullPath(options.into.value()) + "\" has " +
-                              std::to_string(otherNames) +
-                              (otherNames == 1 ? " other name" : " other names") +
-                              " (hard links), which keep the old bytes\n");
+        WriteText(stdout, "Warning: " + frame::OtherNamesText(options.into.value(), otherNames) + "\n");
     }
 }
 

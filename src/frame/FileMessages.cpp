@@ -13,6 +13,11 @@ std::string TrimReason(std::string reason) {
     return reason;
 }
 
+std::string OtherNamesText(const std::string& path, std::uint32_t otherNames) {
+    return "\"" + FullPath(path) + "\" has " + std::to_string(otherNames) +
+           (otherNames == 1 ? " other name" : " other names") + " (hard links), which keep the old bytes";
+}
+
 std::string OpenFailedMessage(const std::string& path, const std::string& reason) {
     return "Cannot open file \"" + FullPath(path) + "\". " + TrimReason(reason);
 }

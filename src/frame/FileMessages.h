@@ -1,6 +1,7 @@
 // The messages of the file errors, shared by the platform files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "velmor/ErrorTable.h"
@@ -19,6 +20,11 @@ std::string CreateFailedMessage(const std::string& path, const std::string& reas
 // "Stream write error in file "<full path>". <reason>": a write or a flush
 // of the file failed (the disk is full, the file size limit is reached).
 std::string WriteFailedMessage(const std::string& path, const std::string& reason);
+
+// ""<full path>" has 2 other names (hard links), which keep the old bytes":
+// a replaced file's other names (TFileStream::OtherNames) still lead to the
+// old file.
+std::string OtherNamesText(const std::string& path, std::uint32_t otherNames);
 
 enum class FileMode;
 // Throws EFCreateError with CreateFailedMessage for Create, otherwise

@@ -78,6 +78,17 @@ public:
     // Writes exactly count bytes or throws EWriteError "Stream write error".
     void WriteBuffer(const std::uint8_t* data, std::size_t count);
 
+    // Copies count bytes of source (an input of a regular file), from offset
+    // on, to this output at its position, and moves past them: inside the
+    // file system where the system can (copy_file_range on Linux; a hole
+    // stays a hole), never the whole stretch through memory. The source's
+    // position moves. Throws EReadError, or EWriteError naming the file.
+    void CopyFrom(TFileStream& source, std::int64_t offset, std::int64_t count);
+    // Makes this output, still empty, a copy of the whole of source that
+    // shares its blocks (a reflink: FICLONE), with the position at its end.
+    // False where the file system cannot, with nothing written.
+    bool CloneFrom(TFileStream& source);
+
     // Makes what was written the file's content, flushed to the disk. Throws
     // EWriteError "Stream write error" when the flush fails, or EFCreateError
     // (Create) / EFOpenError (Rewrite) when the file cannot be replaced; the

@@ -17,8 +17,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <vector>
 
+#include "frame/FileCopy_posix.h"
 #include "frame/FileMessages.h"
 #include "frame/FileMetadata_posix.h"
 #include "frame/FilePaths_posix.h"
@@ -116,41 +116,13 @@ bool SyncNotNeeded(int error) { return error == EINVAL || error == EROFS || erro
     throw EWriteError(WriteFailedMessage(path, Reason(put < 0 ? errno : ENOSPC)));
 }
 
-void WriteAll(int to, const std::uint8_t* data, std::size_t count, off_t at, const std::string& path) {
-    while (count > 0) {
-        const ssize_t put = ::pwrite(to, data, count, at);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) FailWrite(path, put);
-        data += put;
-        count -= static_cast<std::size_t>(put);
-        at += put;
-    }
-}
-
-// Copies the content of from into the empty file to, keeping its holes; a
+// Copies the content of from into the empty file to: its blocks shared
+// where the file system can, otherwise inside the kernel, holes kept; a
 // failure names the file path.
 void CopyContent(int from, int to, const std::string& path) {
     struct stat info {};
     if (::fstat(from, &info) != 0) throw EReadError(kStreamReadError);
-    std::vector<std::uint8_t> chunk(256 * 1024);
-    for (off_t at = 0; at < info.st_size;) {
-        off_t data = ::lseek(from, at, SEEK_DATA);
-        if (data < 0 && errno == ENXIO) break; // a hole up to the end
-        if (data < 0) data = at;               // no holes known here
-        off_t hole = ::lseek(from, data, SEEK_HOLE);
-        if (hole < 0) hole = info.st_size;
-        while (data < hole) {
-            const auto want = static_cast<std::size_t>(std::min<off_t>(hole - data, chunk.size()));
-            const ssize_t got = ::pread(from, chunk.data(), want, data);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) throw EReadError(kStreamReadError);
-            if (got == 0) break;
-            WriteAll(to, chunk.data(), static_cast<std::size_t>(got), data, path);
-            data += got;
-        }
-        at = hole;
-    }
-    if (::ftruncate(to, info.st_size) != 0) FailWrite(path, -1);
+    if (!CloneContent(from, to)) CopyRange(from, 0, info.st_size, to, 0, path);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "FaultSupport.h"
 #include "ProjectFixture.h"
 
@@ -85,6 +87,38 @@ TEST_F(ProjectFaults, AToolKilledWhileWritingLeavesEveryFileAsItWas) {
         EXPECT_EQ(Files(), before);
         EXPECT_TRUE(fs::is_empty(tmp.Path()));
     }
+}
+
+// An in-place build replaces the file by a new copy: a hard link keeps the
+// old bytes, and the build says so, in its text and its JSON.
+TEST_F(ProjectFaults, AnInPlaceBuildOfAFileWithOtherNamesSaysThatTheyKeepTheOldBytes) {
+    const std::string backup = dir.File("BACKUP.DAT");
+    fs::create_hard_link(PathFromUtf8(gameFile), PathFromUtf8(backup));
+    const std::string warning =
+        "\"" + gameFile + "\" has 1 other name (hard links), which keep the old bytes";
+    const ToolRun text = RunTool({"build", "--in-place", projectFile});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("\nWarning: " + warning + "\n"), std::string::npos) << text.out;
+    EXPECT_EQ(ReadFile(backup), original);
+    EXPECT_NE(ReadFile(gameFile), original);
+
+    // Linked again: the new file gets a second name, and one more edit.
+    fs::remove(PathFromUtf8(backup));
+    fs::create_hard_link(PathFromUtf8(gameFile), PathFromUtf8(backup));
+    WriteFile(Block("runs"), Repeat('C', 129));
+    const ToolRun json = RunTool({"build", "--in-place", "--format=json", projectFile});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const auto summary = nlohmann::json::parse(json.out)["summary"];
+    EXPECT_EQ(summary["other_names"], 1);
+    EXPECT_EQ(summary["warning"], warning);
+
+    // No other name: nothing to warn of.
+    fs::remove(PathFromUtf8(backup));
+    WriteFile(Block("runs"), Repeat('D', 129));
+    const ToolRun alone = RunTool({"build", "--in-place", "--format=json", projectFile});
+    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    EXPECT_EQ(nlohmann::json::parse(alone.out)["summary"]["other_names"], 0);
+    EXPECT_FALSE(nlohmann::json::parse(alone.out)["summary"].contains("warning"));
 }
 
 TEST_F(ProjectFaults, AFailedExtractTakesBackItsFilesAndTheFoldersItMade) {

@@ -20,6 +20,21 @@ constexpr std::int64_t kPast2GiB = 0x8000'0010LL;
 constexpr std::int64_t kPast4GiB = 0x1'0000'01F0LL;
 constexpr std::int64_t kLength = 0x1'0000'4000LL;
 
+// The bytes of path from offset on, count of them.
+Bytes ReadAt(const std::string& path, std::int64_t offset, std::size_t count) {
+    Bytes bytes(count);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = fd < 0 ? -1 : ::pread(fd, bytes.data(), count, offset);
+    if (fd >= 0) ::close(fd);
+    bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    return bytes;
+}
+
+std::int64_t Length(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? std::int64_t{info.st_size} : -1;
+}
+
 // The bytes a file takes on the disk.
 std::int64_t Allocated(const std::string& path) {
     struct stat info {};
@@ -72,6 +87,28 @@ TEST_F(LargeProject, BlocksPastFourGiBAreExtractedCheckedAndRebuilt) {
         check.out.find(ToolText("far    data  $1000001F0 - $10000021C     45 bytes  room    45  edited")),
         std::string::npos)
         << check.out;
+
+    // The rebuilt file, a new one and the project's own: the edit in place
+    // past 4 GiB, the rest as it was, the holes still holes.
+    const std::string newFile = dir.File("NEW.DAT");
+    const ToolRun output = Run({"build", "--output", newFile});
+    ASSERT_EQ(output.exitCode, 0) << output.err;
+    const ToolRun inPlace = Run({"build", "--in-place"});
+    ASSERT_EQ(inPlace.exitCode, 0) << inPlace.err;
+    for (const std::string& file : {newFile, gameFile}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(Length(file), kLength);
+        EXPECT_LT(Allocated(file), 64 << 20);
+        EXPECT_EQ(ReadAt(file, 0, original.size()), original);
+        EXPECT_EQ(ReadAt(file, kPast2GiB - 16, titlePacked.size() + 32),
+                  Concat({Repeat(0, 16), titlePacked, Repeat(0, 16)}));
+        EXPECT_EQ(ReadAt(file, kLength - 16, 16), Repeat(0, 16));
+        // What the tool unpacks from the far block's window is the edit.
+        const std::string window = dir.File("window.bin");
+        WriteFile(window, ReadAt(file, kPast4GiB, 16383));
+        const ToolRun far = RunTool({"decompress", "--quiet", "--offset", "0", "--size", "225", window, "-"});
+        EXPECT_EQ(Bytes(far.out.begin(), far.out.end()), edit);
+    }
 }
 
 } // namespace

@@ -79,6 +79,34 @@ TEST(FileStream, ReadsAndWritesExactly) {
     EXPECT_EQ(got[0], 1);
 }
 
+// A rebuilt file made of stretches copied from another and bytes written
+// between them, as a project build makes it: the copies land at the
+// output's position, long ones (past a piece of the copy) and empty ones too.
+TEST(FileStream, CopiedStretchesAndWrittenBytesMakeTheOutput) {
+    TempDir dir;
+    ByteArray source(3'000'000);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
+    WriteFile(dir.File("source.bin"), source);
+    const ByteArray edit = {0xE1, 0xE2, 0xE3};
+    {
+        TFileStream in(dir.File("source.bin"), FileMode::Input);
+        TFileStream out(dir.File("out.bin"), FileMode::Create);
+        out.CopyFrom(in, 0, 10);
+        out.WriteBuffer(edit.data(), edit.size());
+        out.CopyFrom(in, 13, 0);
+        out.CopyFrom(in, 13, 2'500'000);
+        out.WriteBuffer(edit.data(), edit.size());
+        out.CopyFrom(in, 2'500'016, static_cast<std::int64_t>(source.size()) - 2'500'016);
+        EXPECT_EQ(out.Size(), static_cast<std::int64_t>(source.size()));
+        out.Commit();
+    }
+    ByteArray expected = source;
+    std::copy(edit.begin(), edit.end(), expected.begin() + 10);
+    std::copy(edit.begin(), edit.end(), expected.begin() + 2'500'013);
+    EXPECT_EQ(ReadFile(dir.File("out.bin")), expected);
+}
+
 TEST(FileStream, CreateEmptiesOpenWriteAppendsAndRewriteChangesBytesInPlace) {
     TempDir dir;
     const std::string path = dir.File("a.bin");
