@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <map>
+#include <set>
 #include <span>
 #include <string>
 
@@ -19,6 +21,7 @@
 #include "project/BpsPatch.h"
 #include "project/BuildPlan.h"
 #include "project/ProjectFile.h"
+#include "project/TileImage.h"
 #include "velmor/Find.h"
 
 #include <nlohmann/json.hpp>
@@ -60,10 +63,41 @@ const char* KindText(velmor::project::BlockKind kind) {
     return kind == velmor::project::BlockKind::Map ? "map" : "data";
 }
 
+// The files a project's views name that the page was given: bytes, and PNG
+// files as the browser decoded them.
+std::map<std::string, ByteArray> givenFiles;
+std::map<std::string, velmor::project::TileImage> givenImages;
+
+velmor::ByteArray GivenFile(const std::string& path) {
+    const auto found = givenFiles.find(path);
+    if (found == givenFiles.end()) {
+        throw velmor::project::EProjectError("the file \"" + path +
+                                             "\" is not given: choose it (File) or drop it on the page");
+    }
+    return found->second;
+}
+
+velmor::project::TileImage GivenImage(const std::string& path) {
+    const auto found = givenImages.find(path);
+    if (found == givenImages.end()) GivenFile(path); // says that it is not given
+    return found->second;
+}
+
 // A project's table, loaded again from its text for each step: the page
 // keeps the text, the shell keeps nothing between steps.
 velmor::project::ProjectTable Table(const char* text, const char* name) {
     return velmor::project::LoadProject(text, name);
+}
+
+// Where a map word of block keeps its parts, as its view says (or the
+// defaults).
+nlohmann::json Layout(const velmor::project::BlockEntry& block) {
+    const auto layout = block.view ? block.view->layout : velmor::project::MapLayout{};
+    return {{"tileBits", layout.tileBits},
+            {"paletteShift", layout.paletteShift},
+            {"paletteBits", layout.paletteBits},
+            {"hflip", layout.hflipBit},
+            {"vflip", layout.vflipBit}};
 }
 
 } // namespace
@@ -142,11 +176,14 @@ EMSCRIPTEN_KEEPALIVE int vw_bps_patch(const std::uint8_t* source, int sourceSize
 
 // A project file's text, name as messages name it: the text holds the table
 // as JSON, {file, folder, blocks: [{name, kind, offset, size, room (null when
-// the table gives none), line, column, view (whether it has [block.view])}]}.
+// the table gives none), line, column, view (whether it has [block.view]),
+// layout: {tileBits, paletteShift, paletteBits, hflip, vflip}}], files: the
+// paths of the files its views name}.
 EMSCRIPTEN_KEEPALIVE int vw_load_project(const char* text, const char* name) {
     return Run([&] {
         const auto table = Table(text, name);
         auto blocks = nlohmann::json::array();
+        std::set<std::string> files;
         for (const auto& block : table.blocks) {
             blocks.push_back({{"name", block.name},
                               {"kind", KindText(block.kind)},
@@ -155,9 +192,19 @@ EMSCRIPTEN_KEEPALIVE int vw_load_project(const char* text, const char* name) {
                               {"room", block.room ? nlohmann::json(*block.room) : nlohmann::json(nullptr)},
                               {"line", block.place.line},
                               {"column", block.place.column},
-                              {"view", block.view.has_value()}});
+                              {"view", block.view.has_value()},
+                              {"layout", Layout(block)}});
+            if (block.view) {
+                for (const auto* source : {&block.view->tiles, &block.view->palette})
+                    if (*source && !(*source)->file.empty()) files.insert((*source)->file);
+            }
         }
-        last.text = nlohmann::json{{"file", table.file}, {"folder", table.folder}, {"blocks", blocks}}.dump();
+        last.text = nlohmann::json{
+            {"file", table.file},
+            {"folder", table.folder},
+            {"blocks", blocks},
+            {"files",
+             files}}.dump();
     });
 }
 
@@ -197,8 +244,8 @@ EMSCRIPTEN_KEEPALIVE int vw_project_block(const char* text, const char* name, in
 
 // Block index of a project drawn as its view says, from file, with bytes as
 // its unpacked bytes (none: unpacked from file): the pixels (R, G, B), and
-// numbers 0 and 1 the width and the height. The page takes tiles and
-// palettes from the project's blocks only: it has no other file.
+// numbers 0 and 1 the width and the height. Tiles and palettes come from the
+// project's blocks, or from the files given (vw_give_file).
 EMSCRIPTEN_KEEPALIVE int vw_render(const char* text, const char* name, int index, const std::uint8_t* file,
                                    int fileSize, const std::uint8_t* bytes, int bytesSize) {
     return Run([&] {
@@ -211,17 +258,57 @@ EMSCRIPTEN_KEEPALIVE int vw_render(const char* text, const char* name, int index
             cachedName = name;
         }
         const auto& table = cached;
-        const auto noFiles = [](const std::string& path) -> velmor::ByteArray {
-            throw velmor::project::EProjectError(
-                "the page takes tiles and palettes from the project's blocks, "
-                "not from the file \"" +
-                path + "\"");
-        };
-        auto picture = velmor::project::RenderBlock(table, static_cast<std::size_t>(index),
-                                                    Bytes(file, fileSize), noFiles, Bytes(bytes, bytesSize));
+        auto picture =
+            velmor::project::RenderBlock(table, static_cast<std::size_t>(index), Bytes(file, fileSize),
+                                         GivenFile, GivenImage, Bytes(bytes, bytesSize));
         last.bytes = std::move(picture.rgb);
         last.numbers[0] = picture.width;
         last.numbers[1] = picture.height;
+    });
+}
+
+// A file a project's view names, given to the page: bytes (image 0), or a
+// PNG file as the browser decoded it (image 1): width x height pixels of
+// R, G, B, A and, for an indexed one, paletteSize colours (R, G, B) of its
+// palette. The file replaces one given before under its path.
+EMSCRIPTEN_KEEPALIVE int vw_give_file(const char* path, int image, const std::uint8_t* bytes, int size,
+                                      int width, int height, const std::uint8_t* palette, int paletteSize) {
+    return Run([&] {
+        givenFiles[path] = ByteArray(bytes, bytes + (size > 0 ? size : 0));
+        givenImages.erase(path);
+        if (image == 0) return;
+        velmor::project::TileImage decoded;
+        decoded.width = width;
+        decoded.height = height;
+        const auto pixels = Bytes(bytes, size);
+        decoded.rgba.assign(pixels.begin(), pixels.end());
+        for (int i = 0; i < paletteSize; ++i)
+            decoded.palette.push_back({palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]});
+        givenImages[path] = std::move(decoded);
+    });
+}
+
+// Forgets every file given.
+EMSCRIPTEN_KEEPALIVE void vw_forget_files() {
+    givenFiles.clear();
+    givenImages.clear();
+}
+
+// The tile set block index of a project draws with, 16 tiles a row, with
+// palette number palette (the tile picker): the pixels (R, G, B), numbers 0
+// and 1 the width and the height, number 2 the tiles it holds.
+EMSCRIPTEN_KEEPALIVE int vw_tile_set(const char* text, const char* name, int index, const std::uint8_t* file,
+                                     int fileSize, int palette) {
+    return Run([&] {
+        const auto table = Table(text, name);
+        int count = 0;
+        auto picture =
+            velmor::project::RenderTileSet(table, static_cast<std::size_t>(index), Bytes(file, fileSize),
+                                           GivenFile, GivenImage, palette, count);
+        last.bytes = std::move(picture.rgb);
+        last.numbers[0] = picture.width;
+        last.numbers[1] = picture.height;
+        last.numbers[2] = count;
     });
 }
 
@@ -236,13 +323,15 @@ EMSCRIPTEN_KEEPALIVE int vw_find(int kind, const std::uint8_t* dump, int dumpSiz
         const auto dumpBytes = Bytes(dump, dumpSize);
         const velmor::TFindPattern pattern(
             findKind, dumpBytes,
-            minLength > 0 ? minLength : velmor::TFindPattern::DefaultMinLength(findKind, dumpBytes, partial != 0));
+            minLength > 0 ? minLength
+                          : velmor::TFindPattern::DefaultMinLength(findKind, dumpBytes, partial != 0));
         const auto bytes = Bytes(file, fileSize);
         auto matches = velmor::FindBlocks(bytes, 0, bytes.size(), pattern);
         velmor::SortLongestFirst(matches);
         auto list = nlohmann::json::array();
         for (const auto& match : matches)
-            list.push_back({{"offset", match.offset}, {"length", match.length}, {"packedSize", match.packedSize}});
+            list.push_back(
+                {{"offset", match.offset}, {"length", match.length}, {"packedSize", match.packedSize}});
         last.text = list.dump();
         last.numbers[0] = pattern.MaxLength();
     });

@@ -45,6 +45,29 @@
         return `${count} byte${count === 1 ? '' : 's'}`;
     }
 
+    // The palette of an indexed PNG file (its PLTE chunk, R, G, B a colour),
+    // or null for any other PNG: the colours a browser's decoder does not
+    // give. Throws VelmorError for bytes that are not a PNG file.
+    function pngPalette(png) {
+        const signature = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+        if (!(png instanceof Uint8Array) || png.length < 33 || signature.some((b, i) => png[i] !== b)) {
+            throw new VelmorError('not a PNG file');
+        }
+        const view = new DataView(png.buffer, png.byteOffset, png.byteLength);
+        const indexed = png[25] === 3; // IHDR's colour type
+        for (let at = 8; at + 8 <= png.length;) {
+            const length = view.getUint32(at);
+            const type = String.fromCharCode(...png.subarray(at + 4, at + 8));
+            if (type === 'PLTE') {
+                if (at + 8 + length > png.length) break;
+                return indexed ? png.slice(at + 8, at + 8 + length - (length % 3)) : null;
+            }
+            if (type === 'IDAT' || type === 'IEND') break;
+            at += 12 + length;
+        }
+        return null;
+    }
+
     function makeApi(core) {
         // Copies each argument into the module's memory (bytes or a UTF-8
         // string), calls fn with the addresses, and frees them again.
@@ -76,6 +99,19 @@
             const at = core._vw_result();
             return core.HEAPU8.slice(at, at + core._vw_result_size());
         }
+        // The last step's picture: { width, height, rgba }.
+        function picture() {
+            const rgb = result();
+            const width = core._vw_number(0), height = core._vw_number(1);
+            const rgba = new Uint8ClampedArray(width * height * 4);
+            for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
+                rgba[j] = rgb[i];
+                rgba[j + 1] = rgb[i + 1];
+                rgba[j + 2] = rgb[i + 2];
+                rgba[j + 3] = 255;
+            }
+            return { width, height, rgba };
+        }
         function bytesOf(value, name) {
             if (!(value instanceof Uint8Array)) throw new TypeError(`${name} must be a Uint8Array`);
             return value;
@@ -97,6 +133,7 @@
             MAP_COLUMNS,
             MAP_BYTES,
             VelmorError,
+            pngPalette,
 
             // Packs all of bytes into byte packets, with the window's rule.
             compressData: (bytes) => pack(KIND.data, bytes, false),
@@ -179,7 +216,10 @@
             // A project file's text (name: how messages name the file, as
             // "game.toml") read with the command line's loader: { name, text,
             // file, folder, blocks: [{ name, kind, offset, size, room, line,
-            // column }] }, room null where the table gives none. A refusal
+            // column, view, layout }], files }, room null where the table gives
+            // none, view whether it has [block.view], layout where a map word
+            // keeps its parts ({ tileBits, paletteShift, paletteBits, hflip,
+            // vflip }), files the paths of the files its views name. A refusal
             // names the file, line and column, and the block.
             loadProject(text, name = 'project.toml') {
                 text = String(text);
@@ -222,16 +262,38 @@
                 bytesOf(bytes, 'bytes');
                 if (!project.blocks[index]) throw new RangeError(`the project has no block ${index}`);
                 call(core._vw_render, [project.text, project.name, index, file, file.length, bytes, bytes.length]);
-                const rgb = result();
-                const width = core._vw_number(0), height = core._vw_number(1);
-                const rgba = new Uint8ClampedArray(width * height * 4);
-                for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
-                    rgba[j] = rgb[i];
-                    rgba[j + 1] = rgb[i + 1];
-                    rgba[j + 2] = rgb[i + 2];
-                    rgba[j + 3] = 255;
-                }
-                return { width, height, rgba };
+                return picture();
+            },
+
+            // Gives the module a file a project's view names (path as the view
+            // names it): its bytes, or a PNG file decoded by the browser,
+            // { width, height, rgba (R, G, B, A a pixel, not premultiplied),
+            // palette (an indexed one's colours, pngPalette) }. Views then
+            // draw with it, as velmor-rle render draws with the file.
+            giveFile(path, bytes) {
+                bytesOf(bytes, 'bytes');
+                call(core._vw_give_file, [String(path), 0, bytes, bytes.length, 0, 0, 0, 0]);
+            },
+            giveImage(path, { width, height, rgba, palette = null }) {
+                const pixels = new Uint8Array(rgba.buffer, rgba.byteOffset, rgba.byteLength);
+                if (pixels.length !== width * height * 4) throw new RangeError('rgba must hold width x height pixels');
+                const colours = palette ? bytesOf(palette, 'palette') : new Uint8Array(0);
+                call(core._vw_give_file, [String(path), 1, pixels, pixels.length, width, height, colours,
+                    Math.floor(colours.length / 3)]);
+            },
+            // Forgets every file given.
+            forgetFiles() {
+                core._vw_forget_files();
+            },
+
+            // The tile set that block index of a project draws with, 16 tiles a
+            // row, with palette number palette, as render's colours: { width,
+            // height, rgba, count (the tiles it holds) }.
+            tileSet(project, index, file, palette = 0) {
+                bytesOf(file, 'file');
+                if (!project.blocks[index]) throw new RangeError(`the project has no block ${index}`);
+                call(core._vw_tile_set, [project.text, project.name, index, file, file.length, palette]);
+                return { ...picture(), count: core._vw_number(2) };
             },
 
             // The offsets of file whose blocks of kind ("data" or "map") unpack to
@@ -264,5 +326,5 @@
         return loading;
     }
 
-    return { load, VelmorError, MAP_ROWS, MAP_COLUMNS, MAP_BYTES };
+    return { load, VelmorError, pngPalette, MAP_ROWS, MAP_COLUMNS, MAP_BYTES };
 });

@@ -9,4 +9,8 @@ ByteArray EncodePng(const project::Picture&) {
     throw EUsageError("this build of velmor-rle writes no PNG files: render needs the Linux build");
 }
 
+project::TileImage DecodePng(const ByteArray&, const std::string&) {
+    throw EUsageError("this build of velmor-rle reads no PNG files: render needs the Linux build");
+}
+
 } // namespace velmor::cli

@@ -34,8 +34,10 @@ void RunRender(const Options& options) {
             throw project::EProjectError("file \"" + path + "\" lies outside the project's folder");
         return ReadWholeFile(frame::Utf8FromPath(full));
     };
+    const auto readImage = [&](const std::string& path) { return DecodePng(readFile(path), path); };
     const project::Picture picture = project::ScalePicture(
-        project::RenderBlock(project.table, static_cast<std::size_t>(named - blocks.begin()), file, readFile),
+        project::RenderBlock(project.table, static_cast<std::size_t>(named - blocks.begin()), file, readFile,
+                             readImage),
         options.scale);
     WriteWholeFile(options.png, EncodePng(picture));
     WriteText(stdout, named->name + ": " + std::to_string(picture.width) + " x " +

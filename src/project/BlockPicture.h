@@ -9,6 +9,7 @@
 #include <string>
 
 #include "project/ProjectFile.h"
+#include "project/TileImage.h"
 #include "project/TileRender.h"
 #include "velmor/ByteArray.h"
 
@@ -17,6 +18,9 @@ namespace velmor::project {
 // The bytes of a file a view names, its path relative to the project's
 // folder; throws when it cannot give them.
 using ViewFileReader = std::function<ByteArray(const std::string& path)>;
+// A picture file (a PNG) a view names, decoded (see project/TileImage.h);
+// throws when it cannot give it.
+using ViewImageReader = std::function<TileImage(const std::string& path)>;
 
 // Block index of table, from file (the bytes of the file the table names):
 // a map's grid drawn with its tiles (40 x 28 tiles, 320 x 224 pixels), a data
@@ -24,8 +28,18 @@ using ViewFileReader = std::function<ByteArray(const std::string& path)>;
 // edited, or empty to unpack them from file. A block without a view draws
 // with the defaults: its tiles (a map: none, so every tile is empty), the
 // 4bpp-interleaved format and the grey ramp. Throws EProjectError naming the
-// block when a source cannot be read.
+// block when a source cannot be read. A source that is a PNG file comes
+// from readImage, any other file from readFile.
 Picture RenderBlock(const ProjectTable& table, std::size_t index, std::span<const std::uint8_t> file,
-                    const ViewFileReader& readFile, std::span<const std::uint8_t> bytes = {});
+                    const ViewFileReader& readFile, const ViewImageReader& readImage,
+                    std::span<const std::uint8_t> bytes = {});
+
+// The tile set block index draws with (its view's tiles; a data block
+// without them: its own bytes, or bytes where given), 16 tiles a row, with
+// palette number palette: the tile picker's picture. tileCount: the tiles
+// the set holds.
+Picture RenderTileSet(const ProjectTable& table, std::size_t index, std::span<const std::uint8_t> file,
+                      const ViewFileReader& readFile, const ViewImageReader& readImage, int palette,
+                      int& tileCount, std::span<const std::uint8_t> bytes = {});
 
 } // namespace velmor::project

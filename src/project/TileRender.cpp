@@ -45,32 +45,6 @@ template <class Table, class Format> bool Named(const Table& table, std::string_
 
 int Bit(std::uint8_t byte, int x) { return (byte >> (7 - x)) & 1; }
 
-// The pixel value at (x, y) of tile, whose bytes are data (TileBytes long).
-int PixelOf(TileFormat format, const std::uint8_t* data, int x, int y) {
-    switch (format) {
-    case TileFormat::Bpp1:
-        return Bit(data[y], x);
-    case TileFormat::Bpp2Planar:
-        return Bit(data[y], x) | Bit(data[8 + y], x) << 1;
-    case TileFormat::Bpp2Interleaved:
-        return Bit(data[2 * y], x) | Bit(data[2 * y + 1], x) << 1;
-    case TileFormat::Bpp4Interleaved:
-        return Bit(data[2 * y], x) | Bit(data[2 * y + 1], x) << 1 | Bit(data[16 + 2 * y], x) << 2 |
-               Bit(data[16 + 2 * y + 1], x) << 3;
-    case TileFormat::Bpp4Linear: {
-        const std::uint8_t byte = data[4 * y + x / 2];
-        return x % 2 == 0 ? byte & 15 : byte >> 4;
-    }
-    case TileFormat::Bpp4LinearHigh: {
-        const std::uint8_t byte = data[4 * y + x / 2];
-        return x % 2 == 0 ? byte >> 4 : byte & 15;
-    }
-    case TileFormat::Bpp8:
-        return data[8 * y + x];
-    }
-    return 0;
-}
-
 std::uint8_t Widen(int value, int max) { return static_cast<std::uint8_t>((value * 255 + max / 2) / max); }
 
 int Field(std::uint16_t word, int shift, int bits) {
@@ -191,6 +165,69 @@ std::vector<Rgb> GreyRamp(TileFormat format) {
     return ramp;
 }
 
+int PixelOf(TileFormat format, const std::uint8_t* data, int x, int y) {
+    switch (format) {
+    case TileFormat::Bpp1:
+        return Bit(data[y], x);
+    case TileFormat::Bpp2Planar:
+        return Bit(data[y], x) | Bit(data[8 + y], x) << 1;
+    case TileFormat::Bpp2Interleaved:
+        return Bit(data[2 * y], x) | Bit(data[2 * y + 1], x) << 1;
+    case TileFormat::Bpp4Interleaved:
+        return Bit(data[2 * y], x) | Bit(data[2 * y + 1], x) << 1 | Bit(data[16 + 2 * y], x) << 2 |
+               Bit(data[16 + 2 * y + 1], x) << 3;
+    case TileFormat::Bpp4Linear: {
+        const std::uint8_t byte = data[4 * y + x / 2];
+        return x % 2 == 0 ? byte & 15 : byte >> 4;
+    }
+    case TileFormat::Bpp4LinearHigh: {
+        const std::uint8_t byte = data[4 * y + x / 2];
+        return x % 2 == 0 ? byte >> 4 : byte & 15;
+    }
+    case TileFormat::Bpp8:
+        return data[8 * y + x];
+    }
+    return 0;
+}
+
+void SetPixel(TileFormat format, std::uint8_t* data, int x, int y, int value) {
+    const auto put = [&](std::size_t at, int bit) {
+        const auto mask = static_cast<std::uint8_t>(0x80 >> x);
+        data[at] = static_cast<std::uint8_t>(bit ? data[at] | mask : data[at] & ~mask);
+    };
+    const auto row = static_cast<std::size_t>(y);
+    switch (format) {
+    case TileFormat::Bpp1:
+        put(row, value & 1);
+        break;
+    case TileFormat::Bpp2Planar:
+        put(row, value & 1);
+        put(8 + row, value >> 1 & 1);
+        break;
+    case TileFormat::Bpp2Interleaved:
+        put(2 * row, value & 1);
+        put(2 * row + 1, value >> 1 & 1);
+        break;
+    case TileFormat::Bpp4Interleaved:
+        put(2 * row, value & 1);
+        put(2 * row + 1, value >> 1 & 1);
+        put(16 + 2 * row, value >> 2 & 1);
+        put(16 + 2 * row + 1, value >> 3 & 1);
+        break;
+    case TileFormat::Bpp4Linear:
+    case TileFormat::Bpp4LinearHigh: {
+        std::uint8_t& byte = data[4 * row + static_cast<std::size_t>(x / 2)];
+        const bool low = (x % 2 == 0) == (format == TileFormat::Bpp4Linear);
+        byte =
+            static_cast<std::uint8_t>(low ? (byte & 0xF0) | (value & 15) : (byte & 0x0F) | (value & 15) << 4);
+        break;
+    }
+    case TileFormat::Bpp8:
+        data[8 * row + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(value);
+        break;
+    }
+}
+
 Picture RenderMap(std::span<const std::uint8_t> grid, int rows, int columns, const TileSet& tiles,
                   const MapLayout& layout) {
     Picture picture = Blank(columns * kTileSide, rows * kTileSide);
@@ -209,7 +246,7 @@ Picture RenderMap(std::span<const std::uint8_t> grid, int rows, int columns, con
     return picture;
 }
 
-Picture RenderTiles(const TileSet& tiles, int perRow) {
+Picture RenderTiles(const TileSet& tiles, int perRow, int palette) {
     perRow = std::max(perRow, 1);
     const std::size_t count = tiles.bytes.size() / static_cast<std::size_t>(TileBytes(tiles.format));
     const int rows = static_cast<int>(std::max<std::size_t>((count + perRow - 1) / perRow, 1));
@@ -217,7 +254,7 @@ Picture RenderTiles(const TileSet& tiles, int perRow) {
     const std::vector<Rgb> grey = GreyRamp(tiles.format);
     for (int i = 0; i < rows * perRow; ++i) {
         DrawTile(picture, (i % perRow) * kTileSide, (i / perRow) * kTileSide, tiles, grey,
-                 static_cast<std::size_t>(i), 0, false, false);
+                 static_cast<std::size_t>(i), palette, false, false);
     }
     return picture;
 }

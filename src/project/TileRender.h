@@ -72,6 +72,9 @@ std::string PaletteFormatNames();
 
 int BitsPerPixel(TileFormat format);
 int TileBytes(TileFormat format);
+// Pixel (x, y) of a tile of format (TileBytes at tile), read and written.
+int PixelOf(TileFormat format, const std::uint8_t* tile, int x, int y);
+void SetPixel(TileFormat format, std::uint8_t* tile, int x, int y, int value);
 
 // The colours of bytes in format; a last partial colour is left out.
 std::vector<Rgb> ReadPalette(std::span<const std::uint8_t> bytes, PaletteFormat format);
@@ -92,8 +95,8 @@ struct TileSet {
 Picture RenderMap(std::span<const std::uint8_t> grid, int rows, int columns, const TileSet& tiles,
                   const MapLayout& layout);
 // Bytes of tile graphics drawn as their tiles, perRow a row (the last row
-// filled with empty tiles), with palette 0.
-Picture RenderTiles(const TileSet& tiles, int perRow);
+// filled with empty tiles), with palette number palette.
+Picture RenderTiles(const TileSet& tiles, int perRow, int palette = 0);
 // Each pixel as factor x factor pixels.
 Picture ScalePicture(const Picture& picture, int factor);
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "project/TileImage.h"
 #include "velmor/NumberText.h"
 
 namespace velmor::project {
@@ -82,6 +83,15 @@ private:
             }
         }
         if (source.block.empty() == source.file.empty()) Fail(node, what + " names either a block or a file");
+        if (IsImagePath(source.file)) {
+            // A picture is taken whole, its colours as they are.
+            const bool cut = table->contains("offset") || table->contains("size");
+            if (cut || (format != nullptr && table->contains("format"))) {
+                Fail(node, what + ": file \"" + source.file + "\" is a PNG: " +
+                               (cut ? "it is taken whole, without offset and size"
+                                    : "its colours are taken as they are, without format"));
+            }
+        }
         if (!source.file.empty()) {
             const std::string& path = source.file;
             const bool climbs = path == ".." || path.starts_with("../") ||

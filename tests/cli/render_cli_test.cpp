@@ -51,6 +51,31 @@ TEST_F(Render, DrawsABlockAtItsSizeOrScaled) {
     EXPECT_EQ(SizeOf(ReadFile(png)), std::make_pair(960U, 672U));
 }
 
+TEST_F(Render, APngOfTilesDrawsAsTheBlockItWasDrawnFrom) {
+    // title's tiles drawn grey into a PNG file, then read back as the map's
+    // tiles: the same picture as with the block itself.
+    ASSERT_EQ(Draw("title").exitCode, 0);
+    fs::create_directory(PathFromUtf8(dir.File("gfx")));
+    fs::rename(PathFromUtf8(png), PathFromUtf8(dir.File("gfx/title.png")));
+    const std::string table = ReadText(projectFile);
+    AddView("[block.view]\ntiles = \"title\"\n");
+    ASSERT_EQ(Draw("level").exitCode, 0);
+    const Bytes fromBlock = ReadFile(png);
+    std::ofstream(PathFromUtf8(projectFile), std::ios::trunc)
+        << table << "[block.view]\ntiles = { file = \"gfx/title.png\" }\n";
+    const ToolRun run = Draw("level");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(png), fromBlock);
+    // Bytes that are no PNG file are refused, and nothing is written.
+    fs::remove(PathFromUtf8(png));
+    WriteFile(dir.File("gfx/title.png"), Repeat(0x89, 64));
+    const ToolRun refused = Draw("level");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("view: tiles: \"gfx/title.png\" is not a PNG file"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(PathFromUtf8(png)));
+}
+
 TEST_F(Render, RefusalsWriteNothing) {
     fs::create_directory(PathFromUtf8(dir.File("elsewhere")));
     WriteFile(dir.File("elsewhere/chr.bin"), Repeat(1, 64));

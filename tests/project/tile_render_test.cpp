@@ -4,6 +4,7 @@
 // and a project's block drawn as velmor-rle render draws it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "project/BlockCodec.h"
 #include "project/BlockPicture.h"
 #include "project/ProjectFile.h"
+#include "project/TileImage.h"
 #include "project/TileRender.h"
 #include "velmor/MapGrid.h"
 
@@ -190,6 +192,7 @@ TileProject MakeTileProject(const std::string& view) {
 }
 
 ByteArray NoFiles(const std::string& path) { throw EProjectError("no file " + path); }
+TileImage NoImages(const std::string& path) { throw EProjectError("no picture " + path); }
 
 TEST(BlockPicture, AMapDrawsWithTheTilesAndPaletteItsViewNames) {
     const TileProject project = MakeTileProject(
@@ -199,16 +202,16 @@ TEST(BlockPicture, AMapDrawsWithTheTilesAndPaletteItsViewNames) {
     ASSERT_TRUE(table.blocks[2].view.has_value());
     EXPECT_EQ(table.blocks[2].view->paletteFormat, PaletteFormat::Rgb24);
     EXPECT_EQ(table.blocks[2].view->layout.vflipBit, -1);
-    const Picture picture = RenderBlock(table, 2, project.file, NoFiles);
+    const Picture picture = RenderBlock(table, 2, project.file, NoFiles, NoImages);
     ASSERT_EQ(picture.width, 320);
     EXPECT_EQ(At(picture, 5, 0), (Rgb{5, 0, 0}));
     EXPECT_EQ(At(picture, 13, 0), (Rgb{0, 0, 0})); // tile 5: empty
     // The page's edited bytes take the place of the file's.
     std::vector<std::uint8_t> edited(kMapBytes, 0);
     edited[1] = 1;
-    EXPECT_EQ(At(RenderBlock(table, 2, project.file, NoFiles, edited), 5, 0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(At(RenderBlock(table, 2, project.file, NoFiles, NoImages, edited), 5, 0), (Rgb{0, 0, 0}));
     // A data block draws its own bytes as tiles: the font, grey.
-    const Picture font = RenderBlock(table, 0, project.file, NoFiles);
+    const Picture font = RenderBlock(table, 0, project.file, NoFiles, NoImages);
     EXPECT_EQ(font.width, 128);
     EXPECT_EQ(At(font, 15, 0), (Rgb{0, 0, 0}));
     EXPECT_EQ(At(font, 7, 0), (Rgb{119, 119, 119}));
@@ -216,7 +219,8 @@ TEST(BlockPicture, AMapDrawsWithTheTilesAndPaletteItsViewNames) {
 
 TEST(BlockPicture, AViewWithOnlyTilesDrawsWithTheDefaults) {
     const TileProject project = MakeTileProject("[block.view]\ntiles = \"font\"\n");
-    const Picture picture = RenderBlock(LoadProject(project.text, "game.toml"), 2, project.file, NoFiles);
+    const Picture picture =
+        RenderBlock(LoadProject(project.text, "game.toml"), 2, project.file, NoFiles, NoImages);
     EXPECT_EQ(At(picture, 3, 0), (Rgb{51, 51, 51})); // 4bpp-interleaved, grey: 3 * 17
 }
 
@@ -252,11 +256,153 @@ TEST(BlockPicture, ViewsThatCannotBeReadAreRefusedNamingTheBlock) {
     }
     const TileProject missing = MakeTileProject("[block.view]\ntiles = \"fonts\"\n");
     try {
-        RenderBlock(LoadProject(missing.text, "game.toml"), 2, missing.file, NoFiles);
+        RenderBlock(LoadProject(missing.text, "game.toml"), 2, missing.file, NoFiles, NoImages);
         ADD_FAILURE() << "not refused";
     } catch (const EProjectError& error) {
         EXPECT_EQ(error.Message(),
                   "game.toml:10:1: block \"level\": view: tiles: no block is named \"fonts\"");
+    }
+}
+
+// A picture of width x height pixels, pixel (x, y) the colour colour(x, y)
+// (R, G, B, A).
+TileImage Image(int width, int height, const std::function<std::array<std::uint8_t, 4>(int, int)>& colour,
+                std::vector<Rgb> palette = {}) {
+    TileImage image{width, height, {}, std::move(palette)};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto c = colour(x, y);
+            image.rgba.insert(image.rgba.end(), c.begin(), c.end());
+        }
+    }
+    return image;
+}
+
+TEST(TileImage, SetPixelWritesEveryFormatAsItsDescriptionSays) {
+    for (const char* name : {"1bpp", "2bpp-planar", "2bpp-interleaved", "4bpp-interleaved", "4bpp-linear",
+                             "4bpp-linear-high", "8bpp"}) {
+        SCOPED_TRACE(name);
+        TileFormat format{};
+        ASSERT_TRUE(TileFormatNamed(name, format));
+        const int max = (1 << BitsPerPixel(format)) - 1;
+        const Pixels pixels = [&](int x, int y) { return (x * 5 + y * 3 + x * y) & max; };
+        // Written over a tile of ones, so that every bit is set or cleared.
+        std::vector<std::uint8_t> tile(static_cast<std::size_t>(TileBytes(format)), 0xFF);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                SetPixel(format, tile.data(), x, y, pixels(x, y));
+        EXPECT_EQ(tile, EncodeTile(format, pixels));
+    }
+}
+
+TEST(TileImage, APictureGivesTilesByItsPaletteOrGreyAndItsColours) {
+    // 20 x 9 pixels: two whole tiles, the partial ones left out. Pixel values
+    // from the palette, the first of two equal colours, a transparent one 0,
+    // and 0x13 keeping its low bits in 4 bits a pixel.
+    std::vector<Rgb> palette = IndexPalette(32);
+    palette[9] = palette[2];
+    const TileImage indexed = Image(
+        20, 9,
+        [&](int x, int y) -> std::array<std::uint8_t, 4> {
+            const int index = x == 1 && y == 0 ? 9 : x == 2 && y == 0 ? 0x13 : (x + y) % 16;
+            const Rgb c = palette[static_cast<std::size_t>(index)];
+            return {c.r, c.g, c.b, static_cast<std::uint8_t>(x == 3 && y == 0 ? 0 : 255)};
+        },
+        palette);
+    const ByteArray tiles = TilesFromImage(indexed, TileFormat::Bpp4Linear, "font.png");
+    ASSERT_EQ(tiles.size(), 2U * 32);
+    EXPECT_EQ(PixelOf(TileFormat::Bpp4Linear, tiles.data(), 1, 0), 2);
+    EXPECT_EQ(PixelOf(TileFormat::Bpp4Linear, tiles.data(), 2, 0), 3);
+    EXPECT_EQ(PixelOf(TileFormat::Bpp4Linear, tiles.data(), 3, 0), 0);
+    EXPECT_EQ(PixelOf(TileFormat::Bpp4Linear, tiles.data(), 4, 4), 8);
+    EXPECT_EQ(PixelOf(TileFormat::Bpp4Linear, tiles.data() + 32, 7, 7), 6); // pixel (15, 7)
+    // A grey picture: the grey ramp read back.
+    const TileImage grey = Image(8, 8, [](int x, int) -> std::array<std::uint8_t, 4> {
+        const auto level = static_cast<std::uint8_t>(85 * (x % 4));
+        return {level, level, level, 255};
+    });
+    const ByteArray twoBits = TilesFromImage(grey, TileFormat::Bpp2Planar, "grey.png");
+    EXPECT_EQ(twoBits, EncodeTile(TileFormat::Bpp2Planar, [](int x, int) { return x % 4; }));
+    // A palette: the picture's own, or its pixels in order (not opaque: black).
+    EXPECT_EQ(PaletteFromImage(indexed), palette);
+    const TileImage strip = Image(3, 1, [](int x, int) -> std::array<std::uint8_t, 4> {
+        return {static_cast<std::uint8_t>(10 * x), 1, 2, static_cast<std::uint8_t>(x == 1 ? 128 : 255)};
+    });
+    EXPECT_EQ(PaletteFromImage(strip), (std::vector<Rgb>{{0, 1, 2}, {0, 0, 0}, {20, 1, 2}}));
+    // Colours without a palette have no pixel values.
+    const TileImage colours = Image(8, 8, [](int x, int y) -> std::array<std::uint8_t, 4> {
+        return {255, 0, 0, static_cast<std::uint8_t>(x + y ? 255 : 0)};
+    });
+    try {
+        TilesFromImage(colours, TileFormat::Bpp4Linear, "chr.png");
+        ADD_FAILURE() << "not refused";
+    } catch (const EProjectError& error) {
+        EXPECT_EQ(error.Message(),
+                  "chr.png: a picture of tiles is indexed (it has a palette) or grey; this one "
+                  "has colours and no palette (pixel 1, 0)");
+    }
+}
+
+TEST(BlockPicture, PngFilesGiveTheTilesAndPaletteAsTheirBlocksWould) {
+    // The same picture twice: from the font and colours blocks, and from
+    // PNG files holding the same tile and colours.
+    const TileProject blocks = MakeTileProject(
+        "[block.view]\ntiles = \"font\"\npalette = { block = \"colours\", format = \"rgb24\" }\n");
+    const TileProject pictures = MakeTileProject(
+        "[block.view]\ntiles = { file = \"gfx/font.png\" }\npalette = { file = \"colours.PNG\" }\n");
+    std::vector<Rgb> colours;
+    for (int i = 0; i < 16; ++i)
+        colours.push_back({static_cast<std::uint8_t>(i), 0, 0});
+    std::vector<std::string> asked;
+    const ViewImageReader images = [&](const std::string& path) {
+        asked.push_back(path);
+        if (path == "colours.PNG") {
+            return Image(16, 1, [&](int x, int) -> std::array<std::uint8_t, 4> {
+                return {colours[static_cast<std::size_t>(x)].r, 0, 0, 255};
+            });
+        }
+        return Image(
+            8, 8,
+            [&](int x, int) -> std::array<std::uint8_t, 4> {
+                return {static_cast<std::uint8_t>(x), 0, 0, 255};
+            },
+            colours);
+    };
+    const Picture fromBlocks =
+        RenderBlock(LoadProject(blocks.text, "game.toml"), 2, blocks.file, NoFiles, NoImages);
+    const Picture fromFiles =
+        RenderBlock(LoadProject(pictures.text, "game.toml"), 2, pictures.file, NoFiles, images);
+    EXPECT_EQ(fromFiles.rgb, fromBlocks.rgb);
+    EXPECT_EQ(asked, (std::vector<std::string>{"gfx/font.png", "colours.PNG"}));
+    int count = 0;
+    const Picture set =
+        RenderTileSet(LoadProject(pictures.text, "game.toml"), 2, pictures.file, NoFiles, images, 0, count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(At(set, 5, 3), (Rgb{5, 0, 0}));
+    // A picture is taken whole, its colours as they are.
+    for (const auto& [view, message] : std::vector<std::pair<std::string, std::string>>{
+             {"tiles = { file = \"font.png\", offset = 32 }",
+              "game.toml:15:9: block \"level\": view: tiles: file \"font.png\" is a PNG: it is taken whole, "
+              "without offset and size"},
+             {"palette = { file = \"pal.png\", format = \"rgb9\" }",
+              "game.toml:15:11: block \"level\": view: palette: file \"pal.png\" is a PNG: its colours are "
+              "taken as they are, without format"},
+         }) {
+        const TileProject bad = MakeTileProject("[block.view]\n" + view + "\n");
+        try {
+            LoadProject(bad.text, "game.toml");
+            ADD_FAILURE() << view;
+        } catch (const EProjectError& error) {
+            EXPECT_EQ(error.Message(), message);
+        }
+    }
+    // A program without a PNG reader says so, naming the block.
+    try {
+        RenderBlock(LoadProject(pictures.text, "game.toml"), 2, pictures.file, NoFiles, {});
+        ADD_FAILURE() << "not refused";
+    } catch (const EProjectError& error) {
+        EXPECT_EQ(error.Message(),
+                  "game.toml:10:1: block \"level\": view: tiles: this program reads no PNG files");
     }
 }
 

@@ -335,3 +335,58 @@ test('findBlocks: the offsets velmor-rle find gives, whole and partial dumps, an
     assert.ok(expected);
     assert.throws(() => v.findBlocks(file, 'data', new Uint8Array(0)), { name: 'VelmorError', message: expected });
 });
+
+test('pngPalette: an indexed PNG file\'s colours, none for others; given pictures draw as the view says', async () => {
+    const v = await load();
+    const zlib = require('node:zlib');
+    const crcTable = Array.from({ length: 256 }, (_, n) => {
+        let c = n;
+        for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+        return c >>> 0;
+    });
+    const crc = (bytes) => (bytes.reduce((c, b) => crcTable[(c ^ b) & 0xff] ^ (c >>> 8), 0xffffffff) ^ 0xffffffff) >>> 0;
+    const chunk = (type, body) => {
+        const out = Buffer.alloc(12 + body.length);
+        out.writeUInt32BE(body.length, 0);
+        out.write(type, 4, 'latin1');
+        Buffer.from(body).copy(out, 8);
+        out.writeUInt32BE(crc(out.subarray(4, 8 + body.length)), 8 + body.length);
+        return out;
+    };
+    const png = (colourType, chunks) => {
+        const header = Buffer.alloc(13);
+        header.writeUInt32BE(8, 0);
+        header.writeUInt32BE(8, 4);
+        header[8] = 8;
+        header[9] = colourType;
+        const rows = Buffer.alloc(8 * (1 + 8 * (colourType === 2 ? 3 : 1)));
+        return new Uint8Array(Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+            chunk('IHDR', header), ...chunks, chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', [])]));
+    };
+    const colours = [10, 20, 30, 40, 50, 60, 70, 80, 90, 100];
+    assert.deepEqual(v.pngPalette(png(3, [chunk('PLTE', colours.slice(0, 9)), chunk('tRNS', [0])])),
+        new Uint8Array(colours.slice(0, 9)));
+    // A true-colour file's suggested palette is no palette of its pixels.
+    assert.equal(v.pngPalette(png(2, [chunk('PLTE', colours.slice(0, 9))])), null);
+    assert.equal(v.pngPalette(png(0, [])), null);
+    assert.throws(() => v.pngPalette(new Uint8Array(40)), { name: 'VelmorError', message: 'not a PNG file' });
+
+    // Two tiles of a grey picture, 16 x 8, given under the view's path.
+    const text = 'file = "game.dat"\n[[block]]\nname = "level"\nkind = "map"\noffset = 0\n' +
+        '[block.view]\ntiles = { file = "gfx/tiles.png" }\nformat = "2bpp-planar"\n';
+    const grid = new Uint8Array(v.MAP_BYTES);
+    grid[3] = 1; // cell 1: tile 1
+    const project = v.loadProject(text, 'game.toml');
+    assert.deepEqual(project.files, ['gfx/tiles.png']);
+    assert.deepEqual(project.blocks[0].layout, { tileBits: 10, paletteShift: 10, paletteBits: 3, hflip: 14, vflip: 15 });
+    const game = v.compressMap(grid);
+    assert.throws(() => v.renderBlock(project, 0, game), { name: 'VelmorError', message: /"gfx\/tiles.png" is not given/ });
+    const rgba = new Uint8Array(16 * 8 * 4).map((_, i) => (i % 4 === 3 ? 255 : Math.floor(i / 4) % 16 < 8 ? 0 : 170));
+    v.giveImage('gfx/tiles.png', { width: 16, height: 8, rgba, palette: null });
+    assert.equal(v.tileSet(project, 0, game).count, 2);
+    const picture = v.renderBlock(project, 0, game);
+    assert.deepEqual([...picture.rgba.subarray(0, 4)], [0, 0, 0, 255]);
+    assert.deepEqual([...picture.rgba.subarray(8 * 4, 8 * 4 + 4)], [170, 170, 170, 255]); // tile 1: grey level 2
+    v.forgetFiles();
+    assert.throws(() => v.renderBlock(project, 0, game), { name: 'VelmorError' });
+});

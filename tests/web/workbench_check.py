@@ -880,6 +880,50 @@ try:
     check(font_picture is not None and pixels(font_picture) == pixels((pictures / "font-render.png").read_bytes()),
           "the page's picture of a data block is render's, pixel for pixel")
 
+    # A map drawn with the tiles of an indexed PNG file and the colours of a
+    # true-colour one, both decoded by the browser: render's picture, which
+    # libpng decoded.
+    before = serial()
+    driver.execute_script("""
+        const transfer = new DataTransfer();
+        for (const [name, bytes] of arguments[0]) transfer.items.add(new File([new Uint8Array(bytes)], name));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));""",
+        [[name, list((pictures / path).read_bytes())] for name, path in
+         (("png.toml", "png.toml"), ("font.png", "gfx/font.png"), ("level.dat", "level.dat"),
+          ("colours.png", "colours.png"))])
+    wait.until(lambda _: "ick a block" in message())
+    pick("stage")
+    check(driver.find_element(By.ID, "map-tiles").is_displayed(), "a map with PNG tiles shows them: " + message())
+    before = mtime("stage.png")
+    control("Save picture").click()
+    stage_picture = wait_download("stage.png", before)
+    subprocess.run([str(tool), "render", "png.toml", "stage", "--png", "stage-render.png"], cwd=pictures,
+                   check=True, capture_output=True)
+    check(stage_picture is not None and
+          pixels(stage_picture) == pixels((pictures / "stage-render.png").read_bytes()),
+          "tiles and colours from PNG files: the page's picture is render's, pixel for pixel")
+
+    # The tile picker: a click on a tile of the set makes it the Value's
+    # tile (the palette kept) and paints with it; the set shows the Value's
+    # palette, as the map draws the tile.
+    picker = driver.find_element(By.ID, "tile-set")
+    check(picker.is_displayed(), "the tile set shows beside the map")
+    set_entry("Value", "1C00")
+    size = picker.size
+    ActionChains(driver).move_to_element_with_offset(
+        picker, 5 * 16 + 8 - size["width"] // 2, 8 - size["height"] // 2).click().perform()
+    check(control("Value").get_attribute("value") == "1C05" and
+          driver.find_element(By.CSS_SELECTOR, "input[name=tool][value=paint]").is_selected(),
+          "a click on tile 5 gives Value 1C05 (palette 7 kept) and Paint: " + control("Value").get_attribute("value"))
+    driver.save_screenshot(str(out / "tile-picker.png"))
+    cell(0, 0).click()
+    check(word(0, 0) == 0x1C05, f"Paint paints the picked tile: {word(0, 0):04X}")
+    same = driver.execute_script("""
+        const part = (id, x) => [...document.getElementById(id).getContext('2d').getImageData(x, 0, 8, 8).data];
+        return JSON.stringify(part('map-tiles', 0)) === JSON.stringify(part('tile-set', 40));""")
+    check(same, "the picker draws tile 5 with the Value's palette, as the map draws it")
+    driver.find_element(By.CSS_SELECTOR, "input[name=tool][value=select]").click()
+
     errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
     check(not errors, f"no errors in the browser console {errors}")
 finally:

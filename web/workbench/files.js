@@ -129,10 +129,59 @@
         async function loadProject(file) {
             const text = new TextDecoder().decode(await readChosen(file));
             const table = velmor.loadProject(text, file.name);
-            state.project = { table, file: null, content: null, measured: null, current: -1 };
+            state.project = { table, file: null, content: null, measured: null, current: -1, given: new Set() };
+            velmor.forgetFiles();
+            state.givenSerial = (state.givenSerial || 0) + 1;
             showProject();
             wb.say(`${file.name}: a project of ${table.blocks.length} block${table.blocks.length === 1 ? '' : 's'}. ` +
-                `Its blocks are in "${table.file}": choose that file now (File), or drop it on the page.`);
+                `Its blocks are in "${table.file}": choose that file now (File), or drop it on the page.` +
+                (table.files.length ? ` Its views draw with ${table.files.join(', ')}: choose or drop ${table.files.length === 1 ? 'it' : 'them'} too.` : ''));
+        }
+
+        // The files among list that the project's views name (by their
+        // names: a page cannot read paths), given to the core: a PNG file
+        // decoded by the browser, any other as its bytes. Returns those taken.
+        async function giveViewFiles(list) {
+            const project = state.project;
+            const taken = [];
+            for (const path of project.table.files) {
+                const file = list.find((f) => f.name === path.split('/').pop());
+                if (!file) continue;
+                const content = await readChosen(file);
+                if (/\.png$/i.test(path)) velmor.giveImage(path, await decodePng(file, content));
+                else velmor.giveFile(path, content);
+                project.given.add(path);
+                taken.push(file);
+            }
+            if (taken.length) state.givenSerial = (state.givenSerial || 0) + 1;
+            return taken;
+        }
+
+        // A PNG file's pixels as the browser decodes them, with no colour
+        // profile or gamma applied and alpha not premultiplied, and an
+        // indexed one's palette.
+        async function decodePng(file, content) {
+            let palette;
+            try {
+                palette = velmor.pngPalette(content);
+            } catch (error) {
+                throw new Velmor.VelmorError(`${file.name}: ${error.message}.`);
+            }
+            let bitmap;
+            try {
+                bitmap = await createImageBitmap(new Blob([content], { type: 'image/png' }),
+                    { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+            } catch (error) {
+                throw new Velmor.VelmorError(`${file.name}: the browser cannot read this PNG file.`);
+            }
+            const canvas = document.createElement('canvas');
+            canvas.width = bitmap.width;
+            canvas.height = bitmap.height;
+            const context = canvas.getContext('2d', { willReadFrequently: true });
+            context.drawImage(bitmap, 0, 0);
+            bitmap.close();
+            const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+            return { width: canvas.width, height: canvas.height, rgba: data, palette };
         }
 
         // Takes file as the one the project's table names: measures every block in
@@ -337,8 +386,19 @@
         async function takeFiles(files, dropped) {
             const list = [...files];
             const table = list.find(isProjectFile);
-            const other = list.find((file) => !isProjectFile(file));
             if (table) await loadProject(table);
+            let rest = list.filter((file) => !isProjectFile(file));
+            if (state.project && state.project.table.files.length) {
+                const given = await giveViewFiles(rest);
+                rest = rest.filter((file) => !given.includes(file));
+                if (given.length) {
+                    wb.say(`${given.map((f) => f.name).join(', ')}: for the views of ${state.project.table.name}.`);
+                    if (state.block) wb.refresh();
+                }
+            }
+            // The project's file by its name where several are left.
+            const named = state.project && state.project.table.file.split('/').pop();
+            const other = rest.find((file) => file.name === named) || rest[0];
             if (!other) return;
             if (state.project && !state.project.file) {
                 await takeProjectFile(other);

@@ -39,7 +39,8 @@
         // Beside the cells: the row numbers, the frame and the page's margins;
         // above them the legend and the column numbers.
         const [cellWidth, cellHeight] = cellSize();
-        const width = (document.documentElement.clientWidth - 80) / (velmor.MAP_COLUMNS * cellWidth);
+        const picker = wb.pickerShown() ? 270 : 0;
+        const width = (document.documentElement.clientWidth - 80 - picker) / (velmor.MAP_COLUMNS * cellWidth);
         const height = (window.innerHeight - pinned - 64) / (velmor.MAP_ROWS * cellHeight);
         const percent = Math.floor((100 * Math.min(width, height)) / 5) * 5;
         zoom(Math.max(+$('zoom').min, Math.min(+$('zoom').max, percent)));
@@ -84,6 +85,8 @@
             if ($('kind').value === 'map' && velmor.strToInt($('size').value || '0') < velmor.MAP_BYTES) $('size').value = '$8C0';
         });
         $('shortest').addEventListener('change', guarded(() => wb.refresh()));
+        $('tile-set').addEventListener('click', guarded(wb.pickTile));
+        $('value').addEventListener('input', guarded(() => wb.pickerShown() && wb.drawPicker()));
         // The room: the block's packed size when opened, or what the user
         // knows to be free from the Offset on, up to the next block of the
         // project or the end of the file.

@@ -97,7 +97,7 @@
             return project.table.blocks.findIndex((b) => b.kind === state.block.kind && b.offset === state.block.offset);
         }
         function tilesShown() {
-            return $('show-tiles').checked && !$('show-tiles').disabled;
+            return $('show-tiles').checked && !$('show-tiles').disabled && !!state.block && projectIndex() >= 0;
         }
         // The open block drawn with its tiles, as velmor-rle render draws it:
         // one canvas pixel a tile pixel, stretched over the map's cells.
@@ -107,14 +107,96 @@
             const canvas = state.block.kind === 'map' ? $('map-tiles') : $('data-tiles');
             $('map-tiles').hidden = !shown || state.block.kind !== 'map';
             $('data-tiles').hidden = !shown || state.block.kind !== 'data';
+            $('tile-picker').hidden = true;
             if (!shown) return;
-            const picture = velmor.renderBlock(state.project.table, projectIndex(), state.file, state.block.bytes);
+            let picture;
+            try {
+                picture = velmor.renderBlock(state.project.table, projectIndex(), state.file, state.block.bytes);
+            } catch (error) {
+                // A view that cannot be drawn (a file not given yet): the words
+                // show, and the reason once.
+                document.body.classList.remove('tiles');
+                canvas.hidden = true;
+                if (state.tilesFailed !== error.message) fail(error);
+                state.tilesFailed = error.message;
+                return;
+            }
+            state.tilesFailed = '';
+            putPicture(canvas, picture);
+            if (state.block.kind === 'data') canvas.style.width = `${picture.width * 2}px`;
+            if (state.block.kind === 'map') drawPicker();
+        }
+        function putPicture(canvas, picture) {
             if (canvas.width !== picture.width || canvas.height !== picture.height) {
                 canvas.width = picture.width;
                 canvas.height = picture.height;
             }
-            if (state.block.kind === 'data') canvas.style.width = `${picture.width * 2}px`;
             canvas.getContext('2d').putImageData(new ImageData(picture.rgba, picture.width, picture.height), 0, 0);
+        }
+
+        // ---- The tile picker: the map's tile set beside it ------------------
+
+        // The open map's layout, and the Value's word (0 while it is no word).
+        function layoutOf() {
+            return state.project.table.blocks[projectIndex()].layout;
+        }
+        function valueWord() {
+            try {
+                return model.parseUnit($('value').value);
+            } catch (error) {
+                return 0;
+            }
+        }
+        function field(word, shift, bits) {
+            return bits > 0 ? (word >> shift) & ((1 << bits) - 1) : 0;
+        }
+        // The tile set with the Value's palette, the Value's tile marked;
+        // drawn again only when the set, its palette or the file changed.
+        const picker = { key: '', file: null, count: 0 };
+        function drawPicker() {
+            const index = projectIndex();
+            const layout = layoutOf();
+            const word = valueWord();
+            const palette = field(word, layout.paletteShift, layout.paletteBits);
+            const key = `${index}:${palette}:${state.givenSerial || 0}`;
+            if (key !== picker.key || picker.file !== state.file) {
+                const set = velmor.tileSet(state.project.table, index, state.file, palette);
+                picker.key = key;
+                picker.file = state.file;
+                picker.count = set.count;
+                putPicture($('tile-set'), set);
+                $('tile-set').style.width = `${set.width * 2}px`;
+            }
+            $('tile-picker').hidden = picker.count === 0;
+            const tile = field(word, 0, layout.tileBits);
+            $('tile-picker-head').textContent = `${picker.count} tiles, palette ${palette}: click one to paint with it` +
+                (tile < picker.count ? ` (the Value's is ${tile})` : '');
+            const mark = $('tile-mark');
+            mark.hidden = tile >= picker.count;
+            mark.style.left = `${(tile % 16) * 16}px`;
+            mark.style.top = `${Math.floor(tile / 16) * 16}px`;
+        }
+        function pickerShown() {
+            return tilesShown() && state.block && state.block.kind === 'map' && !$('tile-picker').hidden;
+        }
+        // A click on the tile set: the tile becomes the Value's (its palette
+        // and flips kept), and Select gives way to Paint.
+        function pickTile(event) {
+            if (!state.block || state.block.kind !== 'map') return;
+            const box = $('tile-set').getBoundingClientRect();
+            const scale = box.width / $('tile-set').width;
+            const column = Math.floor((event.clientX - box.left) / (8 * scale));
+            const row = Math.floor((event.clientY - box.top) / (8 * scale));
+            const tile = row * 16 + column;
+            if (column < 0 || column >= 16 || tile < 0 || tile >= picker.count) return;
+            const layout = layoutOf();
+            const mask = (1 << layout.tileBits) - 1;
+            const word = ((valueWord() & ~mask) | (tile & mask)) & 0x7fff;
+            $('value').value = hex(word, 4);
+            const paint = document.querySelector('input[name="tool"][value="paint"]');
+            if (document.querySelector('input[name="tool"]:checked').value === 'select') paint.checked = true;
+            drawPicker();
+            say(`Value $${hex(word, 4)}: tile ${tile}` + (paint.checked ? '; Paint paints it.' : '.'));
         }
 
         function showFit() {
@@ -336,6 +418,6 @@
         }
 
         Object.assign(wb, { say, fail, guarded, shortestChosen, refresh, showFit, mapView, dataView, view, projectIndex,
-            tilesShown });
+            tilesShown, drawPicker, pickerShown, pickTile });
     };
 })();
