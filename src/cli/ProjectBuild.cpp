@@ -161,13 +161,12 @@ void Build(const Options& options) {
     // the build.
     std::optional<ByteArray> patch;
     if (options.patch) {
-        ByteArray source(static_cast<std::size_t>(file->Length()));
-        file->Read(0, source);
-        ByteArray target = source;
-        project::ApplyPlan(table, plan, target);
+        // From the edits: the file is read where they lie, and once in
+        // pieces for a BPS patch's CRC-32s.
+        const std::vector<project::FileEdit> edits = project::PlannedEdits(table, plan);
         try {
-            patch = PatchKind(*options.patch) == ".ips" ? project::WriteIpsPatch(source, target)
-                                                        : project::WriteBpsPatch(source, target);
+            patch = PatchKind(*options.patch) == ".ips" ? project::WriteIpsPatch(*file, edits)
+                                                        : project::WriteBpsPatch(*file, edits);
         } catch (const project::EPatchError& e) {
             throw project::EProjectError(
                 e.Message() + BlocksPastIps(project, plan) +

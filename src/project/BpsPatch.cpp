@@ -4,6 +4,7 @@
 
 #include "project/ByteCompare.h"
 #include "project/Crc32.h"
+#include "project/FileChanges.h"
 
 namespace velmor::project {
 
@@ -50,6 +51,58 @@ void PutUint32(ByteArray& out, std::uint32_t value) {
         out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
+// length bytes copied from the target already written, from index from on;
+// the copy may overlap the bytes it writes. relative is where the previous
+// TargetCopy stopped.
+void PutTargetCopy(ByteArray& out, std::uint64_t& relative, std::uint64_t from, std::uint64_t length) {
+    PutAction(out, Action::TargetCopy, length);
+    // The offset is relative to where the previous TargetCopy stopped: its
+    // magnitude shifted left by one, the sign in bit 0.
+    const bool back = from < relative;
+    const std::uint64_t distance = back ? relative - from : from - relative;
+    PutNumber(out, (distance << 1) | (back ? 1U : 0U));
+    relative = from + length;
+}
+
+void PutTargetRead(ByteArray& out, std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return;
+    PutAction(out, Action::TargetRead, bytes.size());
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+// The target's new bytes from index begin on: TargetRead, with TargetCopy
+// for long runs.
+void PutNewBytes(ByteArray& out, std::uint64_t& relative, std::uint64_t begin,
+                 std::span<const std::uint8_t> bytes) {
+    std::size_t pending = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t run = 1;
+        while (at + run < bytes.size() && bytes[at + run] == bytes[at])
+            ++run;
+        if (run >= kMinTargetRun) {
+            PutTargetRead(out, bytes.subspan(pending, at + 1 - pending));
+            PutTargetCopy(out, relative, begin + at, run - 1);
+            pending = at + run;
+        }
+        at += run;
+    }
+    PutTargetRead(out, bytes.subspan(pending));
+}
+
+void PutHeader(ByteArray& out, std::uint64_t sourceSize, std::uint64_t targetSize,
+               std::string_view metadata) {
+    PutNumber(out, sourceSize);
+    PutNumber(out, targetSize);
+    PutNumber(out, metadata.size());
+    out.insert(out.end(), metadata.begin(), metadata.end());
+}
+
+void PutCrcs(ByteArray& out, std::uint32_t source, std::uint32_t target) {
+    PutUint32(out, source);
+    PutUint32(out, target);
+    PutUint32(out, Crc32(0, out));
+}
+
 // Writes the actions and follows both files' CRC-32 as the walk goes.
 class Writer {
 public:
@@ -71,21 +124,9 @@ public:
         sourceDone_ = at + length;
     }
 
-    // target[begin, end) is new: TargetRead, with TargetCopy for long runs.
+    // target[begin, end) is new.
     void NewBytes(std::size_t begin, std::size_t end) {
-        std::size_t pending = begin;
-        for (std::size_t at = begin; at < end;) {
-            std::size_t run = 1;
-            while (at + run < end && target_[at + run] == target_[at])
-                ++run;
-            if (run >= kMinTargetRun) {
-                TargetRead(pending, at + 1);
-                TargetCopy(at, run - 1);
-                pending = at + run;
-            }
-            at += run;
-        }
-        TargetRead(pending, end);
+        PutNewBytes(out_, targetRelative_, begin, target_.subspan(begin, end - begin));
         targetCrc_ = Crc32(targetCrc_, target_.subspan(begin, end - begin));
         // The source bytes under the change count into the source's CRC.
         const std::size_t sourceEnd = std::min(end, source_.size());
@@ -107,32 +148,13 @@ public:
     std::uint32_t TargetCrc() const { return targetCrc_; }
 
 private:
-    void TargetRead(std::size_t begin, std::size_t end) {
-        if (begin == end) return;
-        PutAction(out_, Action::TargetRead, end - begin);
-        out_.insert(out_.end(), target_.begin() + static_cast<std::ptrdiff_t>(begin),
-                    target_.begin() + static_cast<std::ptrdiff_t>(end));
-    }
-
-    // length bytes copied from the target already written, from index from
-    // on; the copy may overlap the bytes it writes.
-    void TargetCopy(std::size_t from, std::size_t length) {
-        PutAction(out_, Action::TargetCopy, length);
-        // The offset is relative to where the previous TargetCopy stopped:
-        // its magnitude shifted left by one, the sign in bit 0.
-        const bool back = from < targetRelative_;
-        const std::uint64_t distance = back ? targetRelative_ - from : from - targetRelative_;
-        PutNumber(out_, (distance << 1) | (back ? 1U : 0U));
-        targetRelative_ = from + length;
-    }
-
     std::span<const std::uint8_t> source_;
     std::span<const std::uint8_t> target_;
     ByteArray& out_;
     std::uint32_t sourceCrc_ = 0;
     std::uint32_t targetCrc_ = 0;
     std::size_t sourceDone_ = 0;
-    std::size_t targetRelative_ = 0;
+    std::uint64_t targetRelative_ = 0;
 };
 
 } // namespace
@@ -140,10 +162,7 @@ private:
 ByteArray WriteBpsPatch(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target,
                         std::string_view metadata) {
     ByteArray out{'B', 'P', 'S', '1'};
-    PutNumber(out, source.size());
-    PutNumber(out, target.size());
-    PutNumber(out, metadata.size());
-    out.insert(out.end(), metadata.begin(), metadata.end());
+    PutHeader(out, source.size(), target.size(), metadata);
 
     Writer writer(source, target, out);
     const std::size_t common = std::min(source.size(), target.size());
@@ -160,9 +179,26 @@ ByteArray WriteBpsPatch(std::span<const std::uint8_t> source, std::span<const st
         at = end;
     }
 
-    PutUint32(out, writer.SourceCrc());
-    PutUint32(out, writer.TargetCrc());
-    PutUint32(out, Crc32(0, out));
+    const std::uint32_t sourceCrc = writer.SourceCrc();
+    PutCrcs(out, sourceCrc, writer.TargetCrc());
+    return out;
+}
+
+ByteArray WriteBpsPatch(FileBytes& source, std::span<const FileEdit> edits, std::string_view metadata) {
+    const auto length = static_cast<std::uint64_t>(source.Length());
+    ByteArray out{'B', 'P', 'S', '1'};
+    PutHeader(out, length, length, metadata);
+    std::uint64_t relative = 0;
+    std::uint64_t at = 0;
+    for (const FileChange& change : FindChanges(source, edits, kMinSourceRead)) {
+        const auto offset = static_cast<std::uint64_t>(change.offset);
+        if (offset > at) PutAction(out, Action::SourceRead, offset - at);
+        PutNewBytes(out, relative, offset, change.target);
+        at = offset + change.target.size();
+    }
+    if (at < length) PutAction(out, Action::SourceRead, length - at);
+    const FileCrcs crcs = CrcsOf(source, edits);
+    PutCrcs(out, crcs.source, crcs.target);
     return out;
 }
 

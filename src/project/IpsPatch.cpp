@@ -6,6 +6,7 @@
 #include <string>
 
 #include "project/ByteCompare.h"
+#include "project/FileChanges.h"
 #include "project/PatchError.h"
 
 namespace velmor::project {
@@ -40,22 +41,34 @@ std::string Hex(std::size_t value) {
     return text;
 }
 
+// The rebuilt file's bytes of one change, from offset on, and the byte
+// before them (the file's own, or the first index's in a whole target): a
+// record that may not start at the end mark starts a byte earlier.
+struct Target {
+    std::size_t offset = 0;
+    std::span<const std::uint8_t> bytes;
+    std::uint8_t before = 0;
+    std::uint8_t operator[](std::size_t at) const { return at < offset ? before : bytes[at - offset]; }
+};
+
 // Records that write target[begin, end) as it is.
-void PutLiteral(ByteArray& out, std::span<const std::uint8_t> target, std::size_t begin, std::size_t end) {
+void PutLiteral(ByteArray& out, const Target& target, std::size_t begin, std::size_t end) {
     while (begin < end) {
         // Start a byte earlier: that byte is the target's too.
         if (begin == kEofOffset) --begin;
         const std::size_t length = std::min(end - begin, kMaxRecord);
         PutBigEndian(out, begin, 3);
         PutBigEndian(out, length, 2);
-        out.insert(out.end(), target.begin() + static_cast<std::ptrdiff_t>(begin),
-                   target.begin() + static_cast<std::ptrdiff_t>(begin + length));
+        std::size_t at = begin;
+        if (at < target.offset) out.push_back(target[at++]);
+        out.insert(out.end(), target.bytes.begin() + static_cast<std::ptrdiff_t>(at - target.offset),
+                   target.bytes.begin() + static_cast<std::ptrdiff_t>(begin + length - target.offset));
         begin += length;
     }
 }
 
 // Run records that write target[begin, end), all one value.
-void PutRun(ByteArray& out, std::span<const std::uint8_t> target, std::size_t begin, std::size_t end) {
+void PutRun(ByteArray& out, const Target& target, std::size_t begin, std::size_t end) {
     while (begin < end) {
         if (begin == kEofOffset) {
             PutLiteral(out, target, begin, begin + 1);
@@ -73,7 +86,7 @@ void PutRun(ByteArray& out, std::span<const std::uint8_t> target, std::size_t be
 
 // The records of the change target[begin, end): literals, with run records
 // for long runs.
-void PutChange(ByteArray& out, std::span<const std::uint8_t> target, std::size_t begin, std::size_t end) {
+void PutChange(ByteArray& out, const Target& target, std::size_t begin, std::size_t end) {
     std::size_t pending = begin;
     for (std::size_t at = begin; at < end;) {
         std::size_t run = 1;
@@ -124,8 +137,34 @@ ByteArray WriteIpsPatch(std::span<const std::uint8_t> source, std::span<const st
                               Hex(FirstChangePastLimit(source, target, at, end)) +
                               ": its offsets end at 16 MiB (0xFFFFFF)" + kUseBps);
         }
-        PutChange(out, target, at, end);
+        PutChange(out, Target{0, target}, at, end);
         at = end;
+    }
+    out.insert(out.end(), {'E', 'O', 'F'});
+    return out;
+}
+
+ByteArray WriteIpsPatch(FileBytes& source, std::span<const FileEdit> edits) {
+    ByteArray out{'P', 'A', 'T', 'C', 'H'};
+    for (const FileChange& change : FindChanges(source, edits, kMinGap)) {
+        const auto begin = static_cast<std::size_t>(change.offset);
+        const std::size_t end = begin + change.target.size();
+        if (end > kOffsetLimit) {
+            // The first byte at or past the mark that differs.
+            std::size_t at = std::max(begin, kOffsetLimit);
+            while (change.source[at - begin] == change.target[at - begin])
+                ++at;
+            throw EPatchError("IPS cannot hold the change at offset " + Hex(at) +
+                              ": its offsets end at 16 MiB (0xFFFFFF)" + kUseBps);
+        }
+        Target target{begin, change.target};
+        if (begin > 0) {
+            // The byte before a change is the file's: it does not change.
+            ByteArray before(1);
+            source.Read(change.offset - 1, before);
+            target.before = before[0];
+        }
+        PutChange(out, target, begin, end);
     }
     out.insert(out.end(), {'E', 'O', 'F'});
     return out;

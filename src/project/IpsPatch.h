@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "project/BuildPlan.h"
+#include "project/FileBytes.h"
 #include "velmor/ByteArray.h"
 
 namespace velmor::project {
@@ -12,5 +14,10 @@ namespace velmor::project {
 // or past 16 MiB, or the target is shorter than the source or grows past what
 // the format can express.
 ByteArray WriteIpsPatch(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target);
+
+// The same patch from source to source with edits put over it (in offset
+// order, inside source: the size stays), read from source only where the
+// edits lie.
+ByteArray WriteIpsPatch(FileBytes& source, std::span<const FileEdit> edits);
 
 } // namespace velmor::project

@@ -617,12 +617,13 @@ private:
 } // namespace
 
 EProjectTableError::EProjectTableError(std::vector<std::string> problems)
-    : EProjectError(ErrorCode::ProjectTable, [&] {
-          std::string message;
-          for (const std::string& problem : problems)
-              message += (message.empty() ? "" : "\n") + problem;
-          return message;
-      }()),
+    : EProjectError(ErrorCode::ProjectTable,
+                    [&] {
+                        std::string message;
+                        for (const std::string& problem : problems)
+                            message += (message.empty() ? "" : "\n") + problem;
+                        return message;
+                    }()),
       problems_(std::move(problems)) {}
 
 std::string PlaceText(const std::string& projectName, SourcePlace place) {

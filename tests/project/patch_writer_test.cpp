@@ -1,7 +1,10 @@
 // The patch writers on their own: the exact bytes of small patches, the
 // refusals of IPS, the CRC-32 seam, and the equal-stretch search they share.
 #include <cstdint>
+#include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include "project/BpsPatch.h"
 #include "project/ByteCompare.h"
 #include "project/Crc32.h"
+#include "project/FileBytes.h"
 #include "project/IpsPatch.h"
 #include "project/PatchError.h"
 
@@ -91,6 +95,80 @@ TEST(IpsPatch, RefusesWhatItCannotExpress) {
     EXPECT_EQ(refusal(ByteArray(kLimit - 1, 0), ByteArray(kLimit + 1, 0)),
               "IPS cannot grow a file past 16 MiB (16777216 bytes): the rebuilt file has 16777217 bytes, the "
               "original 16777215; write a BPS patch (.bps) instead.");
+}
+
+// The writers from a file and its edits (what build --patch streams) give
+// the bytes that the writers from the two whole files give.
+ByteArray Rebuilt(const ByteArray& source, const std::vector<FileEdit>& edits) {
+    ByteArray target = source;
+    for (const FileEdit& edit : edits)
+        std::copy(edit.bytes.begin(), edit.bytes.end(), target.begin() + edit.offset);
+    return target;
+}
+
+// The IPS patch, or its refusal's message.
+std::string IpsOrRefusal(const std::function<ByteArray()>& write) {
+    try {
+        const ByteArray patch = write();
+        return std::string(patch.begin(), patch.end());
+    } catch (const EPatchError& e) {
+        return e.Message();
+    }
+}
+
+TEST_P(Golden, WriterFromEditsGivesTheSameBytes) {
+    const GoldenPatch& golden = GetParam();
+    if (golden.source.size() != golden.target.size() || golden.source.empty()) GTEST_SKIP();
+    MemoryBytes source(golden.source);
+    const std::vector<FileEdit> edits{{0, golden.target}};
+    EXPECT_EQ(golden.bps ? WriteBpsPatch(source, edits) : WriteIpsPatch(source, edits), golden.patch);
+}
+
+TEST(PatchFromEdits, GivesTheWholeFilesPatchForEveryShapeOfEdit) {
+    std::mt19937 rng(27);
+    auto random = [&](std::size_t count) {
+        ByteArray bytes(count);
+        for (auto& byte : bytes)
+            byte = static_cast<std::uint8_t>(rng() % 4); // equal bytes by chance, short equal gaps
+        return bytes;
+    };
+    constexpr std::size_t kEof = 0x454F46;
+    constexpr std::size_t kLimit = std::size_t{1} << 24;
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::vector<std::size_t> offsets; // an edit at each
+    };
+    const std::vector<Case> cases = {
+        {"none", 5000, {}},
+        {"scattered", 200'000, {0, 41, 4000, 4100, 4141, 70'000, 199'950}},
+        {"adjacent", 100'000, {1000, 1040, 1080, 1120}},
+        {"at the EOF mark", kEof + 5000, {kEof - 100, kEof, kEof + 200}},
+        {"a byte before the EOF mark", kEof + 5000, {kEof - 1}},
+        {"a run across the EOF mark", kEof + 5000, {kEof - 130, kEof - 30}},
+        {"past 16 MiB", kLimit + 4000, {100, kLimit - 20, kLimit + 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ByteArray source = random(c.size);
+        std::vector<ByteArray> bytes;
+        for (std::size_t i = 0; i < c.offsets.size(); ++i) {
+            ByteArray edit = random(40);
+            if (i % 2 == 1) std::fill(edit.begin() + 2, edit.begin() + 38, 0xAB); // runs of both writers
+            edit.front() = 0xF0; // a change starts and ends with the edit
+            edit.back() = 0xF1;
+            bytes.push_back(edit);
+        }
+        std::vector<FileEdit> edits;
+        for (std::size_t i = 0; i < c.offsets.size(); ++i)
+            edits.push_back({static_cast<std::int64_t>(c.offsets[i]),
+                             std::span(bytes[i]).first(std::min<std::size_t>(40, c.size - c.offsets[i]))});
+        const ByteArray target = Rebuilt(source, edits);
+        MemoryBytes file(source);
+        EXPECT_EQ(WriteBpsPatch(file, edits, "note"), WriteBpsPatch(source, target, "note"));
+        EXPECT_EQ(IpsOrRefusal([&] { return WriteIpsPatch(file, edits); }),
+                  IpsOrRefusal([&] { return WriteIpsPatch(source, target); }));
+    }
 }
 
 TEST(Crc32, IsTheCommonCrc32AndCombines) {
