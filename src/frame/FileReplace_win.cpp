@@ -1,6 +1,10 @@
 #include "frame/FileReplace_win.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frame/FileMessages.h"
 #include "frame/FileStream.h"
@@ -26,6 +30,52 @@ bool MayPass(DWORD error) {
 constexpr int kReplaceAttempts = 5;
 
 DWORD RetryDelay(int attempt) { return 50U << attempt; } // 100, 200, 400, 800 ms
+
+// The folder part of a path in the long form, with its last backslash.
+std::wstring FolderOf(const std::wstring& path) {
+    const auto slash = path.find_last_of(L'\\');
+    return path.substr(0, slash == std::wstring::npos ? 0 : slash + 1);
+}
+
+// The process id in a copy's name "~velmor-PID-N.tmp", or 0 when the name is
+// not one of a copy.
+DWORD CopyOwner(const std::wstring& name) {
+    const std::wstring start = L"~velmor-";
+    const std::wstring end = L".tmp";
+    if (name.size() < start.size() + end.size() + 3 || name.compare(0, start.size(), start) != 0 ||
+        name.compare(name.size() - end.size(), end.size(), end) != 0) {
+        return 0;
+    }
+    const std::wstring middle = name.substr(start.size(), name.size() - start.size() - end.size());
+    const auto dash = middle.find(L'-');
+    auto hex = [](const std::wstring& text, DWORD& value) {
+        if (text.empty() || text.size() > 8) return false;
+        value = 0;
+        for (const wchar_t c : text) {
+            const int digit = c >= L'0' && c <= L'9' ? c - L'0' : c >= L'a' && c <= L'f' ? c - L'a' + 10 : -1;
+            if (digit < 0) return false;
+            value = value * 16 + static_cast<DWORD>(digit);
+        }
+        return true;
+    };
+    DWORD pid = 0;
+    DWORD number = 0;
+    if (dash == std::wstring::npos || !hex(middle.substr(0, dash), pid) ||
+        !hex(middle.substr(dash + 1), number))
+        return 0;
+    return pid;
+}
+
+// True when no process of that id runs (one that ended but whose handle
+// another program holds counts as gone).
+bool ProcessGone(DWORD pid) {
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr) return ::GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool ended = ::GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    ::CloseHandle(process);
+    return ended;
+}
 
 std::wstring FullPathName(const std::wstring& path) {
     std::wstring full(MAX_PATH, L'\0');
@@ -55,7 +105,7 @@ std::string Reason(DWORD error) {
 // A short name for a new copy next to the file (in the long form), whatever
 // the length of the file's own name.
 std::wstring CopyName(const std::wstring& target, unsigned attempt) {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     auto hex = [](unsigned long value) {
         std::wstring text;
         do {
@@ -64,9 +114,8 @@ std::wstring CopyName(const std::wstring& target, unsigned attempt) {
         } while (value != 0);
         return text;
     };
-    const auto slash = target.find_last_of(L'\\');
-    return target.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + L"~velmor-" +
-           hex(::GetCurrentProcessId()) + L"-" + hex((++counter + attempt) & 0xFFFFFU) + L".tmp";
+    return FolderOf(target) + L"~velmor-" + hex(::GetCurrentProcessId()) + L"-" +
+           hex((++counter + attempt) & 0xFFFFFU) + L".tmp";
 }
 
 std::wstring LongPath(const std::wstring& path) {
@@ -94,12 +143,75 @@ ReplaceCalls SystemReplaceCalls() {
     return calls;
 }
 
-void PutCopyInPlace(const std::wstring& target, const std::wstring& copy, bool create,
+bool NamesFile(const std::wstring& name, HANDLE file) {
+    const HANDLE named = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    const bool same = ::GetFileInformationByHandle(file, &a) && ::GetFileInformationByHandle(named, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+                      a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    ::CloseHandle(named);
+    return same;
+}
+
+DWORD NameNewFile(HANDLE copy, const std::wstring& target) {
+    // The system's own form of the name (\??\ in place of \\?\), which every
+    // version takes as it is.
+    std::wstring name = target;
+    if (name.rfind(L"\\\\?\\", 0) == 0) name[1] = L'?';
+    std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), info->FileName);
+    return ::SetFileInformationByHandle(copy, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))
+               ? 0
+               : ::GetLastError();
+}
+
+void RemoveLeftCopies(const std::wstring& target) {
+    const std::wstring folder = FolderOf(target);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileExW((folder + L"~velmor-*.tmp").c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const DWORD pid = CopyOwner(found.cFileName);
+        if (pid == 0 || pid == ::GetCurrentProcessId() || !ProcessGone(pid)) continue;
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+            continue;
+        // Opened for nobody else: a copy that some program holds open stays.
+        const HANDLE copy = ::CreateFileW((folder + found.cFileName).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                          0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (copy == INVALID_HANDLE_VALUE) continue;
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (::GetFileInformationByHandle(copy, &info) && info.nNumberOfLinks == 1 &&
+            (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+            FILE_DISPOSITION_INFO remove{};
+            remove.DeleteFile = TRUE;
+            ::SetFileInformationByHandle(copy, FileDispositionInfo, &remove, sizeof remove);
+        }
+        ::CloseHandle(copy);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+void PutCopyInPlace(const std::wstring& target, const std::wstring& copy, HANDLE locked, bool create,
                     const std::string& shown, const ReplaceCalls& calls) {
     const FileMode mode = create ? FileMode::Create : FileMode::Rewrite;
     DWORD error = 0;
     for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
         if (attempt > 0) calls.wait(RetryDelay(attempt));
+        // Another program may have renamed a new file over the one locked
+        // (where the system lets it): that file is left as it is.
+        if (!NamesFile(target, locked)) {
+            ::DeleteFileW(copy.c_str());
+            ThrowOpenFailure(mode, shown, kFileReplacedReason);
+        }
         error = calls.replace(target, copy);
         if (error == 0) return;
         if (!MayPass(error)) break;

@@ -1,15 +1,21 @@
 // File streams on Windows: CreateFileW with the sharing modes of the uses (an
-// input others may read but not write; an exclusive output), on the long form
-// of every path ("\\?\" in front), so that paths of any length work. A new
-// file is written where it is, marked to be deleted when it closes until the
-// commit clears the mark; an existing file's new content is written into a
-// short-named copy next to it, marked the same way, which ReplaceFileW puts in
-// its place on commit (see FileReplace_win.h). A killed process leaves neither behind. Every failure
-// to open names the system's own description of the error, a file held by
-// another program included.
+// input others may read but not write; an output others may only read, and
+// delete or rename as ReplaceFileW does), on the long form of every path
+// ("\\?\" in front), so that paths of any length work. A file's new content
+// is written into a short-named copy next to it (see FileReplace_win.h),
+// marked to be deleted when it closes: on commit the copy of a new file is
+// renamed to the file's name, and ReplaceFileW puts the copy of an existing
+// file in its place while the file stays open to keep other writers out. A
+// killed process leaves neither behind; a copy that it had already unmarked
+// is removed by the next run in that folder. Every failure to open names the
+// system's own description of the error, a file held by another program
+// included.
 #include <string>
+#include <vector>
 
 #include "frame/FileReplace_win.h"
+
+#include <winioctl.h>
 
 #include "frame/FileMessages.h"
 #include "frame/FileStream.h"
@@ -49,18 +55,60 @@ bool DeleteOnClose(const OwnedHandle& handle, bool remove) noexcept {
     throw EWriteError(WriteFailedMessage(path, Reason(error != 0 ? error : ERROR_DISK_FULL)));
 }
 
-void Copy(const OwnedHandle& from, const OwnedHandle& to, const std::string& path) {
+void SeekBoth(const OwnedHandle& from, const OwnedHandle& to, std::int64_t at, const std::string& path) {
+    LARGE_INTEGER to_at{};
+    to_at.QuadPart = at;
+    if (!::SetFilePointerEx(Handle(from), to_at, nullptr, FILE_BEGIN)) throw EReadError(kStreamReadError);
+    if (!::SetFilePointerEx(Handle(to), to_at, nullptr, FILE_BEGIN)) FailWrite(path);
+}
+
+// Copies the bytes of from from offset at on into the same place of to, up
+// to length bytes or the end of from.
+void CopyRange(const OwnedHandle& from, const OwnedHandle& to, std::int64_t at, std::int64_t length,
+               const std::string& path) {
+    SeekBoth(from, to, at, path);
     std::string chunk(256 * 1024, '\0');
-    for (;;) {
+    while (length > 0) {
+        const auto want =
+            static_cast<DWORD>(std::min<std::int64_t>(length, static_cast<std::int64_t>(chunk.size())));
         DWORD got = 0;
-        if (!::ReadFile(Handle(from), chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
-            throw EReadError(kStreamReadError);
-        }
+        if (!::ReadFile(Handle(from), chunk.data(), want, &got, nullptr)) throw EReadError(kStreamReadError);
         if (got == 0) return;
         DWORD put = 0;
         ::SetLastError(0);
         if (!::WriteFile(Handle(to), chunk.data(), got, &put, nullptr) || put != got) FailWrite(path);
+        length -= got;
     }
+}
+
+// A sparse file's copy: made sparse, and given only the ranges that the file
+// has on the disk, so that its holes stay holes. False, with nothing
+// copied, when the file system cannot tell the ranges.
+bool CopySparse(const OwnedHandle& from, const OwnedHandle& to, std::int64_t size, const std::string& path) {
+    DWORD got = 0;
+    if (!::DeviceIoControl(Handle(to), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &got, nullptr)) return false;
+    std::vector<FILE_ALLOCATED_RANGE_BUFFER> ranges;
+    FILE_ALLOCATED_RANGE_BUFFER query{};
+    query.Length.QuadPart = size;
+    for (;;) {
+        std::vector<FILE_ALLOCATED_RANGE_BUFFER> part(256);
+        const BOOL whole =
+            ::DeviceIoControl(Handle(from), FSCTL_QUERY_ALLOCATED_RANGES, &query, sizeof query, part.data(),
+                              static_cast<DWORD>(part.size() * sizeof part[0]), &got, nullptr);
+        if (!whole && ::GetLastError() != ERROR_MORE_DATA) return false;
+        part.resize(got / sizeof part[0]);
+        if (!whole && part.empty()) return false;
+        ranges.insert(ranges.end(), part.begin(), part.end());
+        if (whole) break;
+        const FILE_ALLOCATED_RANGE_BUFFER& last = part.back();
+        query.FileOffset.QuadPart = last.FileOffset.QuadPart + last.Length.QuadPart;
+        query.Length.QuadPart = size - query.FileOffset.QuadPart;
+    }
+    for (const FILE_ALLOCATED_RANGE_BUFFER& range : ranges)
+        CopyRange(from, to, range.FileOffset.QuadPart, range.Length.QuadPart, path);
+    SeekBoth(from, to, size, path);
+    if (!::SetEndOfFile(Handle(to))) FailWrite(path);
+    return true;
 }
 
 struct Access {
@@ -70,26 +118,30 @@ struct Access {
 };
 
 Access AccessOf(FileMode mode) {
-    // Others may neither write an input nor touch an output, but may delete
-    // either: so that the command line's scratch files, which delete
-    // themselves when closed, can be opened at all.
+    // Others may not write an input, nor write an output or read one that is
+    // written in place, but may delete either: so that the command line's
+    // scratch files, which delete themselves when closed, can be opened at
+    // all. A file that is replaced on commit may be read meanwhile (it keeps
+    // its old bytes until then), as ReplaceFileW itself does; the write
+    // access that this stream asks keeps every other writer, and every
+    // input, out.
     switch (mode) {
     case FileMode::Input:
         return {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING};
-    case FileMode::Create:
-        // DELETE, so that a file that this stream made can go again.
-        return {GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, OPEN_ALWAYS};
     case FileMode::OpenWrite:
         return {GENERIC_WRITE, FILE_SHARE_DELETE, OPEN_EXISTING};
+    case FileMode::Create:
     case FileMode::Rewrite:
         break;
     }
-    return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, OPEN_EXISTING};
+    return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING};
 }
 
 // A new copy next to target (in the long form), marked to be deleted when it
-// closes; its name goes into name.
-OwnedHandle MakeCopy(const std::wstring& target, FileMode mode, const std::string& path, std::string& name) {
+// closes; its name goes into name. existing: target is a file that the copy
+// replaces.
+OwnedHandle MakeCopy(const std::wstring& target, FileMode mode, const std::string& path, bool existing,
+                     std::string& name) {
     DWORD error = 0;
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         const std::wstring tried = CopyName(target, attempt);
@@ -111,13 +163,29 @@ OwnedHandle MakeCopy(const std::wstring& target, FileMode mode, const std::strin
     }
     // A folder that takes no new file: the file in it might be written where
     // it is, but a failure on the way would leave it half-written.
-    if (error == ERROR_ACCESS_DENIED) {
+    if (existing && error == ERROR_ACCESS_DENIED) {
         ThrowOpenFailure(mode, path,
                          "Its folder takes no new file (" + TrimReason(Reason(error)) +
                              "), and the file is only ever replaced by a whole new copy; write to a file in "
                              "another folder");
     }
     Fail(mode, path, error);
+}
+
+// The path of the file that the open handle file is, links resolved, in the
+// long form; empty when the system cannot tell it.
+std::wstring FinalPath(const OwnedHandle& file) {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD n = ::GetFinalPathNameByHandleW(Handle(file), path.data(), static_cast<DWORD>(path.size()),
+                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= path.size()) {
+        path.resize(n + 1);
+        n = ::GetFinalPathNameByHandleW(Handle(file), path.data(), static_cast<DWORD>(path.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    if (n == 0 || n >= path.size()) return {};
+    path.resize(n);
+    return LongPath(path);
 }
 
 } // namespace
@@ -128,8 +196,22 @@ void TFileStream::Open() {
     if (mode_ != FileMode::Input && IsReadOnlyFile(wide)) Fail(mode_, path_, ERROR_ACCESS_DENIED);
     handle_ = OwnedHandle(reinterpret_cast<std::intptr_t>(::CreateFileW(
         wide.c_str(), how.access, how.share, nullptr, how.disposition, FILE_ATTRIBUTE_NORMAL, nullptr)));
-    if (!handle_.IsOpen()) Fail(mode_, path_, ::GetLastError());
-    const bool made = mode_ == FileMode::Create && ::GetLastError() != ERROR_ALREADY_EXISTS;
+    if (!handle_.IsOpen()) {
+        const DWORD error = ::GetLastError();
+        if (mode_ != FileMode::Create || error != ERROR_FILE_NOT_FOUND) Fail(mode_, path_, error);
+        // A link to no file is not made a file here.
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            ThrowOpenFailure(mode_, path_, "It is a symbolic link to a file that does not exist");
+        }
+        // A new file is written under a copy's name, which takes the file's
+        // name on commit: until then there is no partial file of that name.
+        target_ = Utf8FromWide(wide);
+        RemoveLeftCopies(wide);
+        handle_ = MakeCopy(wide, mode_, path_, false, tempPath_);
+        createdTarget_ = true;
+        return;
+    }
     const bool disk = ::GetFileType(Handle(handle_)) == FILE_TYPE_DISK;
     if (mode_ == FileMode::Input) {
         streamed_ = !disk;
@@ -139,37 +221,36 @@ void TFileStream::Open() {
         if (disk) rollbackLength_ = FileLength();
         return;
     }
-    if (made && disk) {
-        // A new file is written where it is, and goes again with its last
-        // handle, however the process ends, until Commit.
-        if (!DeleteOnClose(handle_, true)) {
-            const DWORD error = ::GetLastError();
-            handle_.Close();
-            ::DeleteFileW(wide.c_str());
-            Fail(mode_, path_, error);
-        }
-        createdTarget_ = true;
-        return;
-    }
     // Create and Rewrite of an existing file: a new copy next to it, unless
-    // the file is a device, a pipe or a temporary file, which are written in
-    // place.
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool temporary =
-        IsScratchFile(path_) || (disk && ::GetFileInformationByHandle(Handle(handle_), &info) &&
-                                 (info.dwFileAttributes & FILE_ATTRIBUTE_TEMPORARY) != 0);
-    if (!disk || temporary) {
+    // the file is a device, a pipe or the program's own scratch file, which
+    // are written in place. A temporary file (FILE_ATTRIBUTE_TEMPORARY) is
+    // the user's file all the same, and is replaced as any other.
+    if (!disk || IsScratchFile(path_)) {
         if (mode_ == FileMode::Create && disk && !::SetEndOfFile(Handle(handle_)))
             Fail(mode_, path_, ::GetLastError());
         return;
     }
-    target_ = Utf8FromWide(wide);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(Handle(handle_), &info)) Fail(mode_, path_, ::GetLastError());
     if (info.nNumberOfLinks > 1) otherNames_ = info.nNumberOfLinks - 1;
-    OwnedHandle copy = MakeCopy(wide, mode_, path_, tempPath_);
+    // A symbolic link keeps pointing to the file, which is replaced in its
+    // folder: ReplaceFileW would put the copy in the link's place.
+    std::wstring target = wide;
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        target = FinalPath(handle_);
+        if (target.empty()) Fail(mode_, path_, ::GetLastError());
+    }
+    target_ = Utf8FromWide(target);
+    RemoveLeftCopies(target);
+    OwnedHandle copy = MakeCopy(target, mode_, path_, true, tempPath_);
     lockHandle_ = std::move(handle_);
     handle_ = std::move(copy);
     if (mode_ == FileMode::Rewrite) {
-        Copy(lockHandle_, handle_, path_);
+        const std::int64_t size = (static_cast<std::int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        const bool sparse = (info.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) != 0;
+        if (!sparse || !CopySparse(lockHandle_, handle_, size, path_))
+            CopyRange(lockHandle_, handle_, 0, size, path_);
         LARGE_INTEGER zero{};
         if (!::SetFilePointerEx(Handle(handle_), zero, nullptr, FILE_BEGIN))
             Fail(mode_, path_, ::GetLastError());
@@ -192,48 +273,55 @@ void TFileStream::DiscardOutput() noexcept {
 
 bool TFileStream::IsSameFile(const std::string& path) const {
     const OwnedHandle& open = lockHandle_.IsOpen() ? lockHandle_ : handle_;
-    if (!open.IsOpen() || ::GetFileType(Handle(open)) != FILE_TYPE_DISK) return false;
-    const OwnedHandle named(reinterpret_cast<std::intptr_t>(
-        ::CreateFileW(LongPath(WideFromUtf8(path)).c_str(), FILE_READ_ATTRIBUTES,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                      FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
-    if (!named.IsOpen()) return false;
-    BY_HANDLE_FILE_INFORMATION a{};
-    BY_HANDLE_FILE_INFORMATION b{};
-    return ::GetFileInformationByHandle(Handle(open), &a) &&
-           ::GetFileInformationByHandle(Handle(named), &b) &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+    return open.IsOpen() && ::GetFileType(Handle(open)) == FILE_TYPE_DISK &&
+           NamesFile(LongPath(WideFromUtf8(path)), Handle(open));
 }
 
 void TFileStream::Commit() {
     if (::GetFileType(Handle(handle_)) == FILE_TYPE_DISK && !::FlushFileBuffers(Handle(handle_))) {
         FailWrite(path_);
     }
-    if (createdTarget_) {
-        // The new file stays: its mark goes.
-        if (!DeleteOnClose(handle_, false)) throw EWriteError(kStreamWriteError);
-        committed_ = true;
+    if (target_.empty()) {
+        committed_ = true; // written in place
         return;
     }
-    if (lockHandle_.IsOpen()) {
-        // Both files must be closed for the copy to take the file's place, its
-        // attributes and its security; the copy stays from here on.
+    const std::wstring target = WideFromUtf8(target_);
+    if (createdTarget_) {
+        // The copy takes the new file's name, unless a file of that name came
+        // meanwhile, which is then left as it is; it stays open, so that the
+        // new file stays closed to others until the stream goes.
+        if (!DeleteOnClose(handle_, false)) throw EWriteError(kStreamWriteError);
+        if (const DWORD error = NameNewFile(Handle(handle_), target); error != 0) {
+            DeleteOnClose(handle_, true);
+            Fail(mode_, path_, error);
+        }
+        tempPath_.clear();
+    } else {
+        // The copy must be closed for it to take the file's place, its
+        // attributes and its security; the copy stays from here on. The file
+        // itself stays open across the replace, so that no other writer gets
+        // in between.
         if (!DeleteOnClose(handle_, false)) throw EWriteError(kStreamWriteError);
         handle_.Close();
-        lockHandle_.Close();
         const std::wstring copy = WideFromUtf8(tempPath_);
-        const std::wstring target = WideFromUtf8(target_);
         tempPath_.clear();
-        PutCopyInPlace(target, copy, mode_ == FileMode::Create, path_, SystemReplaceCalls());
-        // The new file stays closed to other writers until the stream goes, as
-        // the old one was. The bytes are in place whatever happens here: a
+        PutCopyInPlace(target, copy, Handle(lockHandle_), mode_ == FileMode::Create, path_,
+                       SystemReplaceCalls());
+        // The new file stays closed to other writers until the stream goes,
+        // as the old one was. The bytes are in place whatever happens here: a
         // file that cannot be opened again only goes without that guard.
         lockHandle_ = OwnedHandle(reinterpret_cast<std::intptr_t>(
-            ::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr)));
+            ::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
     }
     committed_ = true;
+    // The new name reaches the disk with the file's own entry.
+    const OwnedHandle& named = createdTarget_ ? handle_ : lockHandle_;
+    if (named.IsOpen() && !::FlushFileBuffers(Handle(named))) {
+        throw EWriteError("The file \"" + FullPath(path_) +
+                          "\" holds its new content, but its folder could not be written to the disk. " +
+                          TrimReason(Reason(::GetLastError())));
+    }
 }
 
 std::int64_t TFileStream::FileLength() {

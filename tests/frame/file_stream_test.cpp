@@ -9,8 +9,11 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -594,6 +597,82 @@ TEST(FileStream, AFileBeingWrittenThatAnotherProgramReplacesIsLeftToIt) {
     EXPECT_EQ(Names(dir), std::vector<std::string>{"a.bin"});
 }
 
+// Two writers of one file at once (two runs of --into on it): each adds one
+// to its own counter in the file, again and again. A writer may be refused
+// while the other holds the file, but every commit that succeeded stays.
+TEST(FileStream, TwoWritersOfOneFileLoseNoUpdate) {
+    TempDir dir;
+    const std::string path = dir.File("shared.bin");
+    WriteFile(path, ByteArray(4096, 0));
+    constexpr int kRounds = 40;
+    std::array<int, 2> committed{};
+    std::array<std::string, 2> failed;
+    auto writer = [&](int which) {
+        const std::int64_t at = which * 2048;
+        for (int tries = 0; committed[which] < kRounds && tries < 200 * kRounds; ++tries) {
+            try {
+                TFileStream file(path, FileMode::Rewrite);
+                std::uint8_t count = 0;
+                file.SetPosition(at);
+                file.ReadBuffer(&count, 1);
+                ++count;
+                file.SetPosition(at);
+                file.WriteBuffer(&count, 1);
+                file.Commit();
+                ++committed[which];
+            } catch (const EFOpenError&) {
+                // The other writer holds the file: refused, nothing lost.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } catch (const std::exception& error) {
+                failed[which] = error.what();
+                return;
+            }
+        }
+    };
+    std::thread first(writer, 0);
+    std::thread second(writer, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(failed, (std::array<std::string, 2>{}));
+    const ByteArray bytes = ReadFile(path);
+    ASSERT_EQ(bytes.size(), 4096U);
+    EXPECT_EQ(bytes[0], committed[0]);
+    EXPECT_EQ(bytes[2048], committed[1]);
+    EXPECT_EQ(committed[0], kRounds);
+    EXPECT_EQ(committed[1], kRounds);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"shared.bin"});
+}
+
+TEST(FileStream, ANewFileHasNoNameUntilItsCommitAndLeavesAFileThatCameMeanwhile) {
+    TempDir dir;
+    const std::string path = dir.File("new.bin");
+    {
+        TFileStream out(path, FileMode::Create);
+        const ByteArray bytes(1000, 5);
+        out.WriteBuffer(bytes.data(), bytes.size());
+        EXPECT_FALSE(FileExists(path)); // a crash here leaves no partial file of that name
+        out.Commit();
+        EXPECT_TRUE(FileExists(path));
+    }
+    EXPECT_EQ(ReadFile(path), ByteArray(1000, 5));
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"new.bin"});
+
+    const std::string other = dir.File("other.bin");
+    try {
+        TFileStream out(other, FileMode::Create);
+        const ByteArray bytes{1, 2};
+        out.WriteBuffer(bytes.data(), bytes.size());
+        WriteFile(other, {7}); // another program makes the file first
+        out.Commit();
+        ADD_FAILURE() << "the commit went through";
+    } catch (const EFCreateError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Cannot create file \"" + other + "\". ", 0), 0U)
+            << error.what();
+    }
+    EXPECT_EQ(ReadFile(other), (ByteArray{7}));
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"new.bin", "other.bin"}));
+}
+
 TEST(FileStream, NamesAndPathsOfAnyLengthAreWritten) {
     TempDir dir;
     // A name near the limit of one name (255), in a folder whose path
@@ -798,8 +877,13 @@ struct FakeSystem {
                 replaces < static_cast<int>(replaceErrors.size()) ? replaceErrors[replaces] : 0;
             ++replaces;
             if (error == 0) return system.replace(target, copy);
-            // The old file is gone and the copy keeps its name.
-            if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) ::DeleteFileW(target.c_str());
+            // The old file is gone (from its name; it goes when the stream's
+            // handle closes) and the copy keeps its name.
+            if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+                const std::wstring away = target + L".old";
+                ::MoveFileExW(target.c_str(), away.c_str(), 0);
+                ::DeleteFileW(away.c_str());
+            }
             return error;
         };
         calls.move = [this, system](const std::wstring& copy, const std::wstring& target) -> DWORD {
@@ -811,6 +895,15 @@ struct FakeSystem {
         return calls;
     }
 };
+
+// The file open as a stream holds it across its replace.
+OwnedHandle Lock(const std::wstring& path) {
+    return OwnedHandle(reinterpret_cast<std::intptr_t>(
+        ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+}
+
+HANDLE Handle(const OwnedHandle& handle) { return reinterpret_cast<HANDLE>(handle.Get()); }
 
 TEST(FileReplace, ACopyWhoseMoveFailsAfterTheOldFileWentIsKeptAndNamed) {
     TempDir dir;
@@ -825,7 +918,7 @@ TEST(FileReplace, ACopyWhoseMoveFailsAfterTheOldFileWentIsKeptAndNamed) {
     FakeSystem held;
     held.replaceErrors = {ERROR_UNABLE_TO_MOVE_REPLACEMENT};
     held.moveErrors = {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED};
-    PutCopyInPlace(longTarget, longCopy, true, target, held.Calls());
+    PutCopyInPlace(longTarget, longCopy, Handle(Lock(longTarget)), true, target, held.Calls());
     EXPECT_EQ(ReadFile(target), (ByteArray{2, 2}));
     EXPECT_EQ(Names(dir), std::vector<std::string>{"a.bin"});
     EXPECT_EQ(held.moves, 3);
@@ -838,7 +931,7 @@ TEST(FileReplace, ACopyWhoseMoveFailsAfterTheOldFileWentIsKeptAndNamed) {
     stuck.replaceErrors = {ERROR_UNABLE_TO_MOVE_REPLACEMENT_2};
     stuck.moveErrors = std::vector<DWORD>(10, ERROR_SHARING_VIOLATION);
     try {
-        PutCopyInPlace(longTarget, longCopy, false, target, stuck.Calls());
+        PutCopyInPlace(longTarget, longCopy, Handle(Lock(longTarget)), false, target, stuck.Calls());
         ADD_FAILURE() << "no error";
     } catch (const EFOpenError& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + target + "\". " + InUseText() +
@@ -863,14 +956,16 @@ TEST(FileReplace, AFailureThatLeavesTheFileIsRetriedThenTheCopyGoes) {
     WriteFile(copy, {2});
     FakeSystem scanned; // a scanner holds the file for a moment
     scanned.replaceErrors = {ERROR_SHARING_VIOLATION, ERROR_UNABLE_TO_REMOVE_REPLACED};
-    PutCopyInPlace(longTarget, longCopy, true, target, scanned.Calls());
+    PutCopyInPlace(longTarget, longCopy, Handle(Lock(longTarget)), true, target, scanned.Calls());
     EXPECT_EQ(ReadFile(target), (ByteArray{2}));
     EXPECT_EQ(scanned.moves, 0);
 
     WriteFile(copy, {3});
     FakeSystem refused;
     refused.replaceErrors = std::vector<DWORD>(10, ERROR_ACCESS_DENIED);
-    EXPECT_THROW(PutCopyInPlace(longTarget, longCopy, true, target, refused.Calls()), EFCreateError);
+    EXPECT_THROW(
+        PutCopyInPlace(longTarget, longCopy, Handle(Lock(longTarget)), true, target, refused.Calls()),
+        EFCreateError);
     EXPECT_EQ(ReadFile(target), (ByteArray{2}));
     EXPECT_EQ(Names(dir), std::vector<std::string>{"a.bin"});
     EXPECT_EQ(refused.moves, 0);
@@ -881,6 +976,88 @@ TEST(FileReplace, PathsTakeTheirLongForm) {
     EXPECT_EQ(LongPath(L"\\\\server\\share\\x.bin"), L"\\\\?\\UNC\\server\\share\\x.bin");
     EXPECT_EQ(LongPath(L"\\\\?\\C:\\x.bin"), L"\\\\?\\C:\\x.bin");
     EXPECT_EQ(LongPath(L"NUL"), L"\\\\.\\NUL");
+}
+
+TEST(FileReplace, ANameThatNoLongerNamesTheLockedFileIsLeftToIt) {
+    // A system that lets another program rename a new file over one that is
+    // open: the name then leads to another file than the one locked.
+    TempDir dir;
+    const std::string target = dir.File("a.bin");
+    const std::string copy = dir.File("~velmor-1-3.tmp");
+    WriteFile(target, {7, 7});
+    WriteFile(dir.File("old.bin"), {1});
+    WriteFile(copy, {2});
+    const OwnedHandle locked = Lock(LongPath(WideFromUtf8(dir.File("old.bin"))));
+    FakeSystem system;
+    try {
+        PutCopyInPlace(LongPath(WideFromUtf8(target)), LongPath(WideFromUtf8(copy)), Handle(locked), false,
+                       target, system.Calls());
+        ADD_FAILURE() << "replaced";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + target + "\". " + kFileReplacedReason);
+    }
+    EXPECT_EQ(system.replaces, 0);
+    EXPECT_EQ(ReadFile(target), (ByteArray{7, 7}));
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"a.bin", "old.bin"}));
+}
+
+TEST(FileStream, CopiesThatEndedRunsLeftAreRemovedOthersStay) {
+    TempDir dir;
+    const std::string ownPid = [] {
+        char text[16];
+        std::snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(::GetCurrentProcessId()));
+        return std::string(text);
+    }();
+    // No process has an id this high: their runs ended.
+    const std::string left = "~velmor-fffffff0-1.tmp";
+    const std::string held = "~velmor-fffffff0-2.tmp";
+    const std::string running = "~velmor-" + ownPid + "-fffff.tmp";
+    for (const std::string& name : {left, held, running, std::string("~velmor-x.tmp"), std::string("a.bin")})
+        WriteFile(dir.File(name), {1});
+    {
+        // A copy that some program still holds open stays.
+        TFileStream holder(dir.File(held), FileMode::Input);
+        WriteBytesInto(dir.File("a.bin"), 0, {2});
+    }
+    std::vector<std::string> kept{"a.bin", held, running, "~velmor-x.tmp"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Names(dir), kept);
+    EXPECT_EQ(ReadFile(dir.File("a.bin")), (ByteArray{2}));
+}
+
+TEST(FileStream, ATemporaryFileIsReplacedNotWrittenInPlace) {
+    TempDir dir;
+    const std::string path = dir.File("t.bin");
+    WriteFile(path, {1, 2, 3});
+    const std::wstring wide = LongPath(WideFromUtf8(path));
+    ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_TEMPORARY);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_TEMPORARY) == 0)
+        GTEST_SKIP() << "the file system keeps no temporary attribute";
+    {
+        TFileStream out(path, FileMode::Rewrite);
+        const ByteArray bytes{9, 9};
+        out.WriteBuffer(bytes.data(), bytes.size());
+    } // no commit: a failure on the way
+    EXPECT_EQ(ReadFile(path), (ByteArray{1, 2, 3}));
+    WriteBytesInto(path, 1, {5});
+    EXPECT_EQ(ReadFile(path), (ByteArray{1, 5, 3}));
+}
+
+TEST(FileStream, ASymbolicLinkKeepsPointingToTheReplacedFile) {
+    TempDir dir;
+    const std::string file = dir.File("file.bin");
+    const std::string link = dir.File("link.bin");
+    WriteFile(file, {1, 2, 3});
+    std::error_code error;
+    std::filesystem::create_symlink(velmor::testing::PathFromUtf8(file), velmor::testing::PathFromUtf8(link),
+                                    error);
+    if (error || !std::filesystem::is_symlink(velmor::testing::PathFromUtf8(link)))
+        GTEST_SKIP() << "no symbolic links here";
+    WriteBytesInto(link, 1, {5});
+    EXPECT_TRUE(std::filesystem::is_symlink(velmor::testing::PathFromUtf8(link)));
+    EXPECT_EQ(ReadFile(file), (ByteArray{1, 5, 3}));
+    EXPECT_EQ(Names(dir), (std::vector<std::string>{"file.bin", "link.bin"}));
 }
 
 TEST(FileStream, AProcessEndedWhileWritingLeavesNeitherANewFileNorACopy) {
