@@ -192,6 +192,11 @@ void PlanMoves(const ProjectTable& table, FileBytes& file, const std::vector<Mea
         }
 
         const auto count = static_cast<std::int64_t>(p.packed.size());
+        if (count > kReadWindow) {
+            p.problem += "; it cannot move either: a block lies within the " + std::to_string(kReadWindow) +
+                         " bytes from its offset, as the window reads it";
+            continue;
+        }
         std::int64_t bank = 0;
         for (const PointerEntry& pointer : block.pointers)
             bank = std::max(bank, BankSize(pointer.map));

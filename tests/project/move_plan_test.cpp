@@ -326,6 +326,25 @@ TEST_F(Moves, BlocksThatCannotMoveAreProblemsThatSayWhy) {
     }
 }
 
+TEST(MovesOfLargeBlocks, ABlockPackedLongerThanTheReadWindowDoesNotMove) {
+    ByteArray file(0x10000, 0xEE);
+    const ByteArray packed = PackBlock(BlockKind::Data, Repeat('A', 20000), false);
+    std::copy(packed.begin(), packed.end(), file.begin() + 0x100);
+    file[0x10] = 0x00;
+    file[0x11] = 0x01;
+    const ProjectTable table =
+        Load("file = \"G\"\n[[free]]\noffset = 0x8000\nsize = 0x8000\n[[block]]\nname = \"a\"\noffset = "
+             "0x100\nsize = 20000\npointers = [ { at = 0x10, format = \"le16\" } ]\n");
+    MemoryBytes bytes(file);
+    const std::vector<MeasuredBlock> measured = MeasureBlocks(table, bytes);
+    BuildPlan plan = PlanBuild(table, bytes, measured, {Ascending(20000)}, {});
+    PlanMoves(table, bytes, measured, plan, false);
+    EXPECT_EQ(plan.moved, 0U);
+    EXPECT_TRUE(plan.blocks[0].problem.ends_with("; it cannot move either: a block lies within the 16383 "
+                                                 "bytes from its offset, as the window reads it"))
+        << plan.blocks[0].problem;
+}
+
 TEST_F(Moves, ACheckNamesEveryWrongPointerOfBlocksThatStay) {
     Table(kTwoTies, kLoromAndSplit, kBe16Lorom);
     file[0x11] ^= 1;
