@@ -177,8 +177,9 @@ EMSCRIPTEN_KEEPALIVE int vw_bps_patch(const std::uint8_t* source, int sourceSize
 // A project file's text, name as messages name it: the text holds the table
 // as JSON, {file, folder, blocks: [{name, kind, offset, size, room (null when
 // the table gives none), line, column, view (whether it has [block.view]),
-// layout: {tileBits, paletteShift, paletteBits, hflip, vflip}}], files: the
-// paths of the files its views name}.
+// layout: {tileBits, paletteShift, paletteBits, hflip, vflip}}], free: the
+// [[free]] ranges [{offset, size, fill (null when none)}], files: the paths
+// of the files its views name}.
 EMSCRIPTEN_KEEPALIVE int vw_load_project(const char* text, const char* name) {
     return Run([&] {
         const auto table = Table(text, name);
@@ -199,12 +200,19 @@ EMSCRIPTEN_KEEPALIVE int vw_load_project(const char* text, const char* name) {
                     if (*source && !(*source)->file.empty()) files.insert((*source)->file);
             }
         }
-        last.text = nlohmann::json{
-            {"file", table.file},
-            {"folder", table.folder},
-            {"blocks", blocks},
-            {"files",
-             files}}.dump();
+        auto free = nlohmann::json::array();
+        for (const auto& range : table.free) {
+            free.push_back({{"offset", range.offset},
+                            {"size", range.size},
+                            {"fill", range.fill ? nlohmann::json(*range.fill) : nlohmann::json(nullptr)}});
+        }
+        nlohmann::json json;
+        json["file"] = table.file;
+        json["folder"] = table.folder;
+        json["blocks"] = blocks;
+        json["free"] = free;
+        json["files"] = files;
+        last.text = json.dump();
     });
 }
 

@@ -219,7 +219,9 @@
             // column, view, layout }], files }, room null where the table gives
             // none, view whether it has [block.view], layout where a map word
             // keeps its parts ({ tileBits, paletteShift, paletteBits, hflip,
-            // vflip }), files the paths of the files its views name. A refusal
+            // vflip }), free the free space a build may move blocks to ([[free]]:
+            // [{ offset, size, fill }], fill null where none is given), files
+            // the paths of the files its views name. A refusal
             // names the file, line and column, and the block.
             loadProject(text, name = 'project.toml') {
                 text = String(text);

@@ -77,10 +77,12 @@ for name, data, kind_map in (("font", tiles, False), ("colours", palette, False)
     content += packed + bytes(16)
     toml += f'\n[[block]]\nname = "{name}"\n' + ('kind = "map"\n' if kind_map else f"size = {len(data)}\n") + \
         f"offset = {offset}\n"
-# The map may grow into the free bytes after it.
+# The map may grow into the free bytes after it; 64 bytes before the blocks
+# are free space for blocks that move.
 content += bytes(512)
 toml += f"room = {len(packed) + 400}\n"
 toml += '[block.view]\ntiles = "font"\nformat = "4bpp-interleaved"\npalette = { block = "colours", format = "bgr15" }\n'
+toml += '\n[[free]]\noffset = "$C0"\nsize = 0x40\nfill = 0xFF\n'
 (folder / "level.dat").write_bytes(bytes(content))
 (folder / "level.toml").write_text(toml)
 

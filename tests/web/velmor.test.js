@@ -373,11 +373,12 @@ test('pngPalette: an indexed PNG file\'s colours, none for others; given picture
 
     // Two tiles of a grey picture, 16 x 8, given under the view's path.
     const text = 'file = "game.dat"\n[[block]]\nname = "level"\nkind = "map"\noffset = 0\n' +
-        '[block.view]\ntiles = { file = "gfx/tiles.png" }\nformat = "2bpp-planar"\n';
+        '[block.view]\ntiles = { file = "gfx/tiles.png" }\nformat = "2bpp-planar"\n\n[[free]]\noffset = "$9000"\nsize = 16\n';
     const grid = new Uint8Array(v.MAP_BYTES);
     grid[3] = 1; // cell 1: tile 1
     const project = v.loadProject(text, 'game.toml');
     assert.deepEqual(project.files, ['gfx/tiles.png']);
+    assert.deepEqual(project.free, [{ offset: 0x9000, size: 16, fill: null }]);
     assert.deepEqual(project.blocks[0].layout, { tileBits: 10, paletteShift: 10, paletteBits: 3, hflip: 14, vflip: 15 });
     const game = v.compressMap(grid);
     assert.throws(() => v.renderBlock(project, 0, game), { name: 'VelmorError', message: /"gfx\/tiles.png" is not given/ });

@@ -824,8 +824,15 @@ try:
     check(control("Offset").get_attribute("value") == "$40", "Go to puts an offset outside the blocks in Offset")
     driver.save_screenshot(str(out / "project-strip.png"))
 
-    # ---- Find, a data block as tiles, the tile picker -------------------
+    # ---- Free space, Find, a data block as tiles, PNG sources, the tile picker
     # (a section of its own, to move with the rest of this check)
+    free = driver.execute_script("""
+        return [...document.querySelectorAll('#strip .free')].map(m =>
+            [m.getAttribute('aria-label'), m.style.left, m.style.width]);""")
+    size = len((pictures / "level.dat").read_bytes())
+    check(len(free) == 1 and free[0][0] == "free space, $0000C0, 64 bytes, filled with $FF" and
+          abs(float(free[0][1].rstrip("%")) - 100 * 0xC0 / size) < 0.01,
+          f"the strip shows the table's free space where it lies: {free}")
     blocks_of = {name: (kind, offset, size) for name, kind, offset, size in driver.execute_script(
         "return window.workbench.project.table.blocks.map(b => [b.name, b.kind, b.offset, b.size])")}
 

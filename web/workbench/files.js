@@ -239,7 +239,8 @@
         }
 
         // The file at a glance: a mark for each block where it lies, as wide
-        // as its room; a click opens the block.
+        // as its room (a click opens the block), and the free space a build
+        // may move blocks to.
         function showStrip() {
             const project = state.project;
             const strip = $('strip');
@@ -247,6 +248,18 @@
             strip.hidden = !project.measured;
             if (!project.measured) return;
             const size = Math.max(project.content.length, 1);
+            for (const range of project.table.free) {
+                const mark = document.createElement('span');
+                mark.className = 'free';
+                mark.style.left = `${(100 * Math.min(range.offset, size)) / size}%`;
+                mark.style.width = `${(100 * Math.max(0, Math.min(range.size, size - range.offset))) / size}%`;
+                const text = `free space, $${hex(range.offset, 6)}, ${bytes(range.size)}` +
+                    (range.fill === null ? '' : `, filled with $${hex(range.fill, 2)}`);
+                mark.setAttribute('role', 'img');
+                mark.setAttribute('aria-label', text);
+                mark.title = text[0].toUpperCase() + text.slice(1);
+                strip.append(mark);
+            }
             project.table.blocks.forEach((block, index) => {
                 const m = project.measured[index];
                 const mark = document.createElement('button');
@@ -348,7 +361,7 @@
         function markProjectBlock(index) {
             if (!state.project) return;
             state.project.current = index;
-            [...$('strip').children].forEach((mark, i) => {
+            [...$('strip').querySelectorAll('button')].forEach((mark, i) => {
                 if (i === index) mark.setAttribute('aria-current', 'true');
                 else mark.removeAttribute('aria-current');
             });
