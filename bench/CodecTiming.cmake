@@ -4,6 +4,8 @@
 find_package(TIFF QUIET)
 add_executable(velmor_codec_timing ${CMAKE_CURRENT_LIST_DIR}/codec_timing.cpp)
 target_link_libraries(velmor_codec_timing PRIVATE velmor::core)
+# The core's loop table, to name the loops that run.
+target_include_directories(velmor_codec_timing PRIVATE ${PROJECT_SOURCE_DIR}/src/core)
 if(TIFF_FOUND)
   target_sources(velmor_codec_timing PRIVATE ${CMAKE_CURRENT_LIST_DIR}/LibTiffPackBits.cpp)
   target_compile_definitions(velmor_codec_timing PRIVATE VELMOR_BENCH_LIBTIFF)

@@ -4,14 +4,17 @@
 // Where libtiff is at hand (the Linux build), its PackBits runs beside ours on
 // the same inputs.
 //
-//   velmor_codec_timing [--size_mib=N] [--seconds=S]
+//   velmor_codec_timing [--size_mib=N] [--seconds=S] [--unpack_loop=NAME]
 //
-// Prints the processor's name, then one line a case: its name, our GB/s and
+// Prints the processor's name and the unpacking loop that the codec chose
+// for it (how it copies long literals), then one line a case: its name, our GB/s and
 // libtiff's ("-" without libtiff). The cases are those of velmor_bench, in
 // blocks of 65,535 bytes: packing and unpacking 64 MiB of each shape block by
 // block, and unpacking its first 4 blocks (in cache). A case runs passes for
 // at least S seconds (0.3 by default), ours and libtiff's in turn, and keeps
-// each block's fastest time (FastestBlocks).
+// each block's fastest time (FastestBlocks). --unpack_loop runs the unpacking
+// loop of that name (loops::UnpackVariants(), e.g. "rep movsb") in place of
+// the one chosen at the start.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "BenchInputs.h"
+#include "DataLoops.h"
 #include "ProcessorName.h"
 #include "velmor/RLE.h"
 
@@ -96,18 +100,33 @@ int main(int argc, char** argv) {
     using namespace velmor::bench;
     std::size_t mib = 64;
     double seconds = 0.3;
+    std::string unpackLoop;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--size_mib=", 0) == 0) {
             mib = std::max<std::size_t>(1, std::strtoull(arg.c_str() + 11, nullptr, 10));
         } else if (arg.rfind("--seconds=", 0) == 0) {
             seconds = std::strtod(arg.c_str() + 10, nullptr);
+        } else if (arg.rfind("--unpack_loop=", 0) == 0) {
+            unpackLoop = arg.substr(14);
         } else {
-            std::fprintf(stderr, "usage: velmor_codec_timing [--size_mib=N] [--seconds=S]\n");
+            std::fprintf(stderr,
+                         "usage: velmor_codec_timing [--size_mib=N] [--seconds=S] [--unpack_loop=NAME]\n");
             return 2;
         }
     }
+    if (!unpackLoop.empty()) {
+        const auto variants = loops::UnpackVariants();
+        const auto named = std::find_if(variants.begin(), variants.end(),
+                                        [&](const loops::UnpackVariant& v) { return unpackLoop == v.name; });
+        if (named == variants.end() || !named->runsHere()) {
+            std::fprintf(stderr, "no unpacking loop \"%s\" that this processor runs\n", unpackLoop.c_str());
+            return 2;
+        }
+        loops::Use({loops::Fastest().pack, named->loop});
+    }
     std::printf("processor %s\n", ProcessorName().c_str());
+    std::printf("unpacking long literals with %s\n", loops::NameOf(loops::InUse().unpack));
     const std::size_t blocks = 16 * mib;
     for (DataShape shape : {DataShape::Random, DataShape::Runs, DataShape::Graphics}) {
         const ByteArray input = MakeData(shape, blocks * kBlock);

@@ -21,9 +21,10 @@ for ((r = 1; r <= rounds; r++)); do
 done
 
 echo "$(grep -m1 '^processor' "$out/linux"), best of $rounds alternating runs, GB/s of unpacked bytes"
+echo "long literals: $(grep -m1 '^unpacking long literals with' "$out/linux" | sed 's/.* with //') (Linux), $(grep -m1 '^unpacking long literals with' "$out/windows" | sed 's/.* with //') (Windows)"
 awk '
     FNR == 1 { file++ }
-    /^processor/ { next }
+    /^processor|^unpacking long literals/ { next }
     {
         name = $1 " " $2
         if (!(name in seen)) { seen[name] = 1; order[++n] = name }

@@ -6,11 +6,12 @@
 // lines and any exception.
 //
 // Input: an operation byte, a flags byte, three length bytes, then the bytes
-// the operation works on. Unpacking data takes flag 2 for the portable loop;
-// packing data takes an odd length for it.
+// the operation works on. Unpacking data takes its loop from the flags;
+// packing data takes an odd length for the portable loop.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 #include "CodecOutcome.h"
 #include "DataLoops.h"
@@ -41,6 +42,18 @@ template <class Call> void CompareOnBoth(const ByteArray& output, int lineResult
 }
 
 constexpr std::uint8_t kUntouched = 0xEE;
+
+Loops::UnpackLoop UnpackLoopOf(unsigned choice) {
+    static const std::vector<Loops::UnpackLoop> running = [] {
+        std::vector<Loops::UnpackLoop> loops;
+        for (const Loops::UnpackVariant& v : Loops::UnpackVariants()) {
+            if (v.runsHere()) loops.push_back(v.loop);
+        }
+        return loops;
+    }();
+    const unsigned pick = choice % (running.size() + 1);
+    return pick == running.size() ? Loops::Fastest().unpack : running[pick];
+}
 
 } // namespace
 
@@ -75,9 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case 1: {
-        // Flag 2: the portable unpacking loop even where the processor has
-        // the 32-byte one.
-        const auto before = Loops::Use((flags & 2) == 0 ? Loops::Fastest() : Loops::Portable());
+        // Flags 1 to 7 choose among the unpacking loops that the processor
+        // runs (the copies of long literals), or the one chosen at the start.
+        const auto before = Loops::Use({Loops::Fastest().pack, UnpackLoopOf(flags >> 1)});
         CompareOnBoth(
             ByteArray(length, kUntouched), lineResult,
             [&](auto& codec, ByteArray& out) -> std::int64_t { return codec.DecompressData(bytes, out); });

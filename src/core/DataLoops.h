@@ -10,13 +10,19 @@
 //
 // The table holds the portable loops, or the processor's own where this
 // build has them and the processor can run them (src/core/x86/), chosen once
-// at the first codec call. Internal to the core and its tests: the
-// differential test and the fast_vs_reference fuzz target set the portable
-// loops to compare them with the plain codec as well.
+// at the first codec call. The unpacking loops differ in how they copy long
+// literals (fixed moves of 16, 32 or 64 bytes, the C library's memcpy, or
+// `rep movsb`), and which of them wins differs from one processor to the next
+// (a processor that announces fast `rep movsb` may still run it slower than
+// moves): the table takes the one that unpacks the packets of random bytes
+// fastest in a short trial at the start. Internal to the core and its tests:
+// the differential test and the fast_vs_reference fuzz target set each loop
+// in turn to compare it with the plain codec.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace velmor::loops {
 
@@ -66,14 +72,26 @@ constexpr std::size_t kLiteralMove = 128;
 constexpr std::size_t kRepeatMove = 144;
 constexpr std::size_t kWideRepeatMove = 160;
 static_assert(kWideRepeatMove <= static_cast<std::size_t>(kUnpackOutputMargin));
-// How far ahead of the packet being unpacked the packed bytes are fetched.
-constexpr std::uintptr_t kUnpackPrefetchDistance = 1024;
 
 // Unpacks packets of packed[packedPos, end) into out from unpackedPos on
 // while both margins hold (limit: the output's length); leaves both positions
 // at the first packet that it did not unpack.
 using UnpackLoop = void (*)(const std::uint8_t* packed, std::int64_t end, std::uint8_t* out,
                             std::int32_t limit, std::int32_t& unpackedPos, std::int32_t& packedPos);
+
+// An unpacking loop, named by the way it copies long literals, and whether
+// the processor runs it.
+struct UnpackVariant {
+    const char* name;
+    UnpackLoop loop;
+    bool (*runsHere)() noexcept;
+};
+
+// Every unpacking loop this build has, the portable one first.
+std::span<const UnpackVariant> UnpackVariants() noexcept;
+
+// The name of an unpacking loop of UnpackVariants() ("?" for another).
+const char* NameOf(UnpackLoop loop) noexcept;
 
 // ---- The table -----------------------------------------------------------
 
@@ -85,7 +103,8 @@ struct DataLoops {
 // The loops that every build has.
 const DataLoops& Portable() noexcept;
 
-// The fastest loops this build has that the processor can run.
+// The fastest loops this build has that the processor can run: the packing
+// loop by the processor's features, the unpacking loop by the trial.
 const DataLoops& Fastest() noexcept;
 
 // The loops the codec runs: Fastest() unless a test has set others.

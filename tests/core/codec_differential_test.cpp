@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -193,17 +194,23 @@ std::string LoopName(const ::testing::TestParamInfo<bool>& info) {
     return info.param ? "FastestWhereAvailable" : "Portable";
 }
 
-// The processor's own loops are the fastest where this build has them and the
-// processor runs them (also on Windows, where the same switch runs under
-// wine); elsewhere the portable ones are.
+// The processor's own packing loop is the fastest where this build has it
+// and the processor runs it (also on Windows, where the same switch runs
+// under wine); elsewhere the portable one is. The unpacking loop is the one
+// the trial chose, always one that the processor runs.
 TEST(DataLoops, TheProcessorsOwnLoopsAreChosenWhereItRunsThem) {
 #if VELMOR_HAS_AVX2_LOOPS
-    EXPECT_EQ(loops::Fastest().unpack == &loops::x86::UnpackAvx2, loops::x86::ProcessorHasAvx2());
     EXPECT_EQ(loops::Fastest().pack == &loops::x86::PackAvx2, loops::x86::ProcessorHasAvx2AndBmi());
 #else
-    EXPECT_EQ(loops::Fastest().unpack, loops::Portable().unpack);
     EXPECT_EQ(loops::Fastest().pack, loops::Portable().pack);
 #endif
+    const auto variants = loops::UnpackVariants();
+    const auto chosen = std::find_if(variants.begin(), variants.end(), [](const loops::UnpackVariant& v) {
+        return v.loop == loops::Fastest().unpack;
+    });
+    ASSERT_NE(chosen, variants.end());
+    EXPECT_TRUE(chosen->runsHere());
+    EXPECT_STREQ(loops::NameOf(loops::Fastest().unpack), chosen->name);
 }
 
 class CompressDataLoop : public ::testing::TestWithParam<bool> {};
@@ -253,12 +260,24 @@ TEST_P(CompressDataLoop, AgreesOnEveryShape) {
     }
 }
 
-class DecompressDataLoop : public ::testing::TestWithParam<bool> {};
+// Each unpacking loop of the build in turn (those that copy long literals
+// with the C library, rep movsb or moves of 16, 32 or 64 bytes), skipped on a
+// processor that does not run it.
+class DecompressDataLoop : public ::testing::TestWithParam<std::size_t> {};
 
-INSTANTIATE_TEST_SUITE_P(CodecDifferential, DecompressDataLoop, ::testing::Values(true, false), LoopName);
+INSTANTIATE_TEST_SUITE_P(CodecDifferential, DecompressDataLoop,
+                         ::testing::Range(std::size_t{0}, loops::UnpackVariants().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             std::string name;
+                             for (const char c : std::string(loops::UnpackVariants()[info.param].name))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+                             return name;
+                         });
 
 TEST_P(DecompressDataLoop, AgreesOnWholeCutAndForeignPackets) {
-    const LoopSetting setting(LoopsFor(GetParam()));
+    const loops::UnpackVariant& variant = loops::UnpackVariants()[GetParam()];
+    if (!variant.runsHere()) GTEST_SKIP() << "the processor does not run " << variant.name;
+    const LoopSetting setting({loops::Fastest().pack, variant.loop});
     std::mt19937 rng(1102);
     for (int round = 0; round < 1500; ++round) {
         SCOPED_TRACE(round);

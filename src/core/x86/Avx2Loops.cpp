@@ -10,6 +10,8 @@
 #include "ByteScan.h"
 #include "DataLoops.h"
 #include "PacketScan.h"
+#include "UnpackLoop.h"
+#include "x86/Avx2Moves.h"
 
 namespace velmor::loops::x86 {
 namespace {
@@ -100,39 +102,10 @@ __attribute__((target("avx2,bmi"))) void PackAvx2(const std::uint8_t* in, std::i
     PackExactly(in, size, out, unpackedPos, packedPos);
 }
 
-// The portable unpacking loop with 32-byte moves: 4 loads and stores for a
-// literal, 5 stores for a repeat (160 bytes, within the output margin; what
-// lies past 144 bytes is overwritten as the rest is). Written with the
-// processor's own moves because GCC copies a fixed block in 16-byte moves
-// even where 32-byte ones are allowed.
-__attribute__((target("avx2"))) void UnpackAvx2(const std::uint8_t* packed, std::int64_t end,
-                                                std::uint8_t* out, std::int32_t limit,
-                                                std::int32_t& unpackedPos, std::int32_t& packedPos) {
-    if (limit - unpackedPos < kUnpackOutputMargin || end - packedPos < kUnpackPackedMargin) return;
-    const std::uint8_t* src = packed + packedPos;
-    std::uint8_t* dst = out + unpackedPos;
-    const std::uint8_t* const srcStop = packed + (end - kUnpackPackedMargin);
-    std::uint8_t* const dstStop = out + (limit - kUnpackOutputMargin);
-    while (src <= srcStop && dst <= dstStop) {
-        const std::uint8_t header = *src;
-        scan::PrefetchAhead(src, kUnpackPrefetchDistance);
-        if (header <= kMaxLiteralHeader) {
-            for (std::size_t at = 0; at < kLiteralMove; at += 32) {
-                const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 1 + at));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at), bytes);
-            }
-            dst += header + 1;
-            src += header + 2;
-        } else {
-            const __m256i repeated = _mm256_set1_epi8(static_cast<char>(src[1]));
-            for (std::size_t at = 0; at < kWideRepeatMove; at += 32)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at), repeated);
-            dst += 257 - header;
-            src += 2;
-        }
-    }
-    unpackedPos = static_cast<std::int32_t>(dst - out);
-    packedPos = static_cast<std::int32_t>(src - packed);
+__attribute__((target("avx2"), flatten)) void UnpackAvx2(const std::uint8_t* packed, std::int64_t end,
+                                                         std::uint8_t* out, std::int32_t limit,
+                                                         std::int32_t& unpackedPos, std::int32_t& packedPos) {
+    UnpackWith<Moves32>(packed, end, out, limit, unpackedPos, packedPos);
 }
 
 } // namespace velmor::loops::x86

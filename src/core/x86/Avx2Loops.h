@@ -23,7 +23,7 @@ namespace velmor::loops::x86 {
 bool ProcessorHasAvx2() noexcept;
 bool ProcessorHasAvx2AndBmi() noexcept;
 
-// A loops::PackLoop and a loops::UnpackLoop.
+// A loops::PackLoop and a loops::UnpackLoop (literals in 32-byte moves).
 void PackAvx2(const std::uint8_t* in, std::int32_t size, std::uint8_t* out, std::int32_t& unpackedPos,
               std::int32_t& packedPos);
 void UnpackAvx2(const std::uint8_t* packed, std::int64_t end, std::uint8_t* out, std::int32_t limit,
