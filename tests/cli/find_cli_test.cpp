@@ -130,13 +130,12 @@ TEST_F(Find, NamesTablesSoThatAProjectTakesThem) {
     const PackedBlock& block = file.blocks[0];
     char offset[16];
     std::snprintf(offset, sizeof offset, "_%06llX", static_cast<unsigned long long>(block.offset));
-    std::vector<std::pair<std::string, std::string>> names = {{"aux.level.bin", "aux_level"},
-                                                              {" lead.bin", "_lead"},
-                                                              {"LEVEL~1.x.bin", "LEVEL~1_x"},
-                                                              {"com1.map.bin", "com1_map"},
-                                                              {"Уровень 1.bin", "Уровень_1"}};
+    std::vector<std::pair<std::string, std::string>> names = {
+        {" lead.bin", "_lead"}, {"LEVEL~1.x.bin", "LEVEL~1_x"}, {"Уровень 1.bin", "Уровень_1"}};
 #ifndef _WIN32
-    names.emplace_back("lat\xE9.bin", "lat_"); // a Latin-1 name
+    // Files that Windows cannot have: device names, and a name in Latin-1.
+    names.insert(names.end(),
+                 {{"aux.level.bin", "aux_level"}, {"com1.map.bin", "com1_map"}, {"lat\xE9.bin", "lat_"}});
 #endif
     for (const auto& [dumpName, name] : names) {
         SCOPED_TRACE(dumpName);
@@ -145,7 +144,8 @@ TEST_F(Find, NamesTablesSoThatAProjectTakesThem) {
         const ToolRun toml =
             RunTool({"find", block.map ? "--map" : "--data", dump, "--format=toml", haystack});
         ASSERT_EQ(toml.exitCode, 0) << toml.err;
-        EXPECT_NE(toml.out.find("name = \"" + name + offset + "\"\n"), std::string::npos) << toml.out;
+        EXPECT_NE(toml.out.find(ToolText("name = \"" + name + offset + "\"\n")), std::string::npos)
+            << toml.out;
         const std::string tables = "file = \"GAME.DAT\"\n\n" + toml.out;
         const std::string project = dir.File("found.toml");
         WriteFile(project, ByteArray(tables.begin(), tables.end()));
