@@ -1,6 +1,8 @@
 #include "cli/ProjectFiles.h"
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cli/FailureText.h"
 #include "cli/ProjectPaths.h"
@@ -20,40 +22,38 @@ std::string Quoted(const std::string& text) {
     return quoted + "\"";
 }
 
-// Why the block's file cannot be used where the table puts it, or empty;
-// exists tells whether it is there. Each folder on the way from the
-// project's folder and the file itself are looked at as they are, a link not
-// followed.
-std::string BlockPathFault(const Project& project, const project::BlockEntry& block, bool& exists) {
-    exists = false;
-    fs::path path = project.folder;
-    std::string shown;
-    const std::string& folder = project.table.folder;
+// The names of the block folder, as the table writes it ("." and empty
+// names left out).
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
     std::size_t start = 0;
     while (start <= folder.size()) {
         const std::size_t slash = std::min(folder.find('/', start), folder.size());
-        const std::string part = folder.substr(start, slash - start);
+        std::string part = folder.substr(start, slash - start);
         start = slash + 1;
-        if (part.empty() || part == ".") continue;
-        path /= frame::PathFromUtf8(part);
-        shown += (shown.empty() ? "" : "/") + part;
-        switch (KindOf(path)) {
-        case PathKind::Missing:
-            return {};
-        case PathKind::Folder:
-            continue;
-        case PathKind::Link:
+        if (!part.empty() && part != ".") names.push_back(std::move(part));
+    }
+    return names;
+}
+
+// Why the block's file, as the project reached it (each folder on the way
+// from the project's folder and the file itself as they are, a link not
+// followed), cannot be used where the table puts it, or empty.
+std::string BlockPathFault(const Project& project, const project::BlockEntry& block,
+                           const std::vector<std::string>& folderNames, const BlockFileRead& read) {
+    if (read.kind == PathKind::Missing) return {};
+    if (read.folders < folderNames.size()) {
+        std::string shown;
+        for (std::size_t i = 0; i <= read.folders; ++i)
+            shown += (i == 0 ? "" : "/") + folderNames[i];
+        if (read.kind == PathKind::Link) {
             return "its folder " + Quoted(shown) +
                    " is a symbolic link: the project reaches its block files without following links";
-        case PathKind::Regular:
-        case PathKind::Other:
-            break;
         }
         return "its folder " + Quoted(shown) + " is not a folder";
     }
-    path /= frame::PathFromUtf8(project::BlockFileName(block));
     const std::string file = Quoted(project::BlockFilePath(project.table, block));
-    switch (KindOf(path)) {
+    switch (read.kind) {
     case PathKind::Missing:
         return {};
     case PathKind::Link:
@@ -65,14 +65,12 @@ std::string BlockPathFault(const Project& project, const project::BlockEntry& bl
     case PathKind::Regular:
         break;
     }
-    const std::optional<FileIdentity> identity = IdentityOf(path);
-    if (identity && identity == IdentityOf(frame::PathFromUtf8(project.filePath))) {
+    if (read.identity && read.identity == IdentityOf(frame::PathFromUtf8(project.filePath))) {
         return "its block file " + file + " is the project's file " + Quoted(project.table.file);
     }
-    if (identity && identity == IdentityOf(frame::PathFromUtf8(project.tablePath))) {
+    if (read.identity && read.identity == IdentityOf(frame::PathFromUtf8(project.tablePath))) {
         return "its block file " + file + " is the project file";
     }
-    exists = true;
     return {};
 }
 
@@ -160,15 +158,17 @@ void WriteRebuiltFile(const std::string& path, ProjectsFile& file,
 std::vector<std::optional<ByteArray>> ReadBlockFiles(const Project& project,
                                                      std::vector<project::MeasuredBlock>& measured) {
     std::vector<std::optional<ByteArray>> files(project.table.blocks.size());
+    const std::vector<std::string> folderNames = FolderNames(project.table.folder);
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!measured[i].problem.empty()) continue;
         const project::BlockEntry& block = project.table.blocks[i];
-        bool exists = false;
-        if (const std::string fault = BlockPathFault(project, block, exists); !fault.empty()) {
+        BlockFileRead read = ReadBlockFile(project.folder, folderNames, project::BlockFileName(block),
+                                           project.BlockPath(block));
+        if (const std::string fault = BlockPathFault(project, block, folderNames, read); !fault.empty()) {
             measured[i].problem = project::BlockPlace(project.table, block) + ": " + fault;
             continue;
         }
-        if (exists) files[i] = ReadWholeFile(project.BlockPath(block));
+        files[i] = std::move(read.bytes);
     }
     return files;
 }

@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include "cli/ProjectPaths.h"
+#include "cli/StdStreams.h"
+#include "frame/Utf8Path.h"
 
 namespace velmor::cli {
 namespace {
@@ -39,6 +41,24 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
     if (!ok) return std::nullopt;
     return FileIdentity{info.dwVolumeSerialNumber,
                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+BlockFileRead ReadBlockFile(const std::filesystem::path& base, const std::vector<std::string>& folderNames,
+                            const std::string& name, const std::string& shown) {
+    BlockFileRead read;
+    std::filesystem::path path = base;
+    for (const std::string& part : folderNames) {
+        path /= frame::PathFromUtf8(part);
+        read.kind = KindOf(path);
+        if (read.kind != PathKind::Folder) return read;
+        ++read.folders;
+    }
+    path /= frame::PathFromUtf8(name);
+    read.kind = KindOf(path);
+    if (read.kind != PathKind::Regular) return read;
+    read.identity = IdentityOf(path);
+    read.bytes = ReadWholeFile(shown);
+    return read;
 }
 
 } // namespace velmor::cli

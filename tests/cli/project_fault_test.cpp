@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -119,6 +121,33 @@ TEST_F(ProjectFaults, AnInPlaceBuildOfAFileWithOtherNamesSaysThatTheyKeepTheOldB
     ASSERT_EQ(alone.exitCode, 0) << alone.err;
     EXPECT_EQ(nlohmann::json::parse(alone.out)["summary"]["other_names"], 0);
     EXPECT_FALSE(nlohmann::json::parse(alone.out)["summary"].contains("warning"));
+}
+
+// Another program puts a link in the place of a block file after the tool
+// looked at it and before it opened it: the link is refused all the same,
+// and no byte of the file it leads to reaches the build.
+TEST_F(ProjectFaults, ABlockFileSwappedForALinkWhileTheToolLooksIsRefused) {
+    TempDir outside;
+    const std::string secret = outside.File("secret.bin");
+    WriteFile(secret, Repeat('S', 129)); // would pass for an edit of runs
+    const std::string marker = tmp.File("held");
+    Launch launch = Tool({"build", "--output", out, projectFile});
+    launch.shim = {"VELMOR_SHIM_PAUSE_OPEN=" + marker, "VELMOR_SHIM_PAUSE_OPEN_NAME=runs.bin"};
+    fs::remove(PathFromUtf8(out));
+    Running tool(launch);
+    for (int i = 0; i < 15000 && !fs::exists(PathFromUtf8(marker)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(fs::exists(PathFromUtf8(marker))) << "the tool never opened the block file";
+    fs::remove(PathFromUtf8(Block("runs")));
+    fs::create_symlink(PathFromUtf8(secret), PathFromUtf8(Block("runs")));
+    fs::remove(PathFromUtf8(marker));
+    EXPECT_EQ(tool.Wait(), 1);
+    EXPECT_NE(Err().find("its block file \"blocks/runs.bin\" is a symbolic link, which the project does not "
+                         "follow"),
+              std::string::npos)
+        << Err();
+    EXPECT_FALSE(fs::exists(PathFromUtf8(out)));
+    EXPECT_EQ(ReadFile(gameFile), original);
 }
 
 TEST_F(ProjectFaults, AFailedExtractTakesBackItsFilesAndTheFoldersItMade) {

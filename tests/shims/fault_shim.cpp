@@ -6,6 +6,11 @@
 //                                 creates PATH and waits until the test
 //                                 removes it: a run that is slow between
 //                                 opening a file and locking it
+//   VELMOR_SHIM_PAUSE_OPEN=PATH   with VELMOR_SHIM_PAUSE_OPEN_NAME=NAME: the
+//                                 first open() or openat() of a name whose
+//                                 last component is NAME creates PATH and
+//                                 waits until the test removes it: another
+//                                 program changes the name in between
 //   VELMOR_SHIM_NO_TMPFILE=1      open(O_TMPFILE) fails with EOPNOTSUPP, as on
 //                                 file systems without unnamed files
 //   VELMOR_SHIM_FOLDER_FSYNC=N    fsync() of a folder fails with errno N
@@ -18,6 +23,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -37,7 +43,29 @@ bool RefusesUnnamed(int flags) {
 
 using OpenAt = int (*)(int, const char*, int, ...);
 
+// Creates the file marker and waits until it is gone.
+void PauseAt(const char* marker) {
+    const int made = Next<OpenAt>("openat")(AT_FDCWD, marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (made >= 0) ::close(made);
+    struct stat info {};
+    const timespec pause{0, 5'000'000};
+    while (::stat(marker, &info) == 0)
+        ::nanosleep(&pause, nullptr);
+}
+
+void PauseBeforeOpen(const char* path) {
+    static bool paused = false;
+    const char* marker = std::getenv("VELMOR_SHIM_PAUSE_OPEN");
+    const char* name = std::getenv("VELMOR_SHIM_PAUSE_OPEN_NAME");
+    if (paused || marker == nullptr || name == nullptr || path == nullptr) return;
+    const char* slash = std::strrchr(path, '/');
+    if (std::strcmp(slash != nullptr ? slash + 1 : path, name) != 0) return;
+    paused = true;
+    PauseAt(marker);
+}
+
 int OpenThrough(const char* name, int dir, const char* path, int flags, mode_t mode) {
+    PauseBeforeOpen(path);
     if (RefusesUnnamed(flags)) {
         errno = EOPNOTSUPP;
         return -1;
@@ -93,12 +121,7 @@ int flock(int fd, int operation) {
     if (marker != nullptr && !paused && (operation & LOCK_EX) != 0 && ::fstat(fd, &file) == 0 &&
         file.st_nlink > 0) {
         paused = true;
-        const int made = Next<OpenAt>("openat")(AT_FDCWD, marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        if (made >= 0) ::close(made);
-        struct stat info {};
-        const timespec pause{0, 5'000'000};
-        while (::stat(marker, &info) == 0)
-            ::nanosleep(&pause, nullptr);
+        PauseAt(marker);
     }
     return Next<int (*)(int, int)>("flock")(fd, operation);
 }
