@@ -1,12 +1,16 @@
 // Any bytes as a project file: the loader either refuses them with a message
 // that names the project file, a line and a column, or gives a table that
 // holds what a table promises (relative paths, plain and distinct block
-// names, numbers within their ranges). Any other outcome is a finding.
+// names, numbers within their ranges, pointers that share no byte, free
+// ranges that overlap neither each other nor a pointer). Any other outcome is a finding.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FuzzCheck.h"
 #include "project/ProjectFile.h"
@@ -72,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(InsideFolder(table.file, true));
     FUZZ_CHECK(InsideFolder(table.folder, false));
     std::set<std::string> names;
+    std::set<std::int64_t> pointerBytes;
     for (const BlockEntry& block : table.blocks) {
         FUZZ_CHECK(PlainName(block.name));
         FUZZ_CHECK(names.insert(Folded(block.name)).second);
@@ -84,6 +89,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (block.room) FUZZ_CHECK(*block.room >= 1 && *block.room <= kReadWindow);
         FUZZ_CHECK(BlockPlace(table, block).starts_with(kProjectName + ":"));
+        for (const PointerEntry& pointer : block.pointers) {
+            const std::vector<std::int64_t> bytes = PointerBytes(pointer);
+            FUZZ_CHECK(bytes.size() == static_cast<std::size_t>(PointerWidth(pointer.format)));
+            for (const std::int64_t byte : bytes) {
+                FUZZ_CHECK(byte >= 0 && byte <= kMaxOffset + 3);
+                FUZZ_CHECK(pointerBytes.insert(byte).second); // no byte taken twice
+            }
+        }
+    }
+    // Free ranges do not overlap each other, nor hold a pointer's byte.
+    std::map<std::int64_t, std::int64_t> free;
+    for (const FreeRange& range : table.free) {
+        FUZZ_CHECK(range.size >= 1 && range.offset >= 0 && range.offset + range.size <= kMaxOffset + 1);
+        FUZZ_CHECK(!range.fill || range.fill == table.fill);
+        const auto next = free.lower_bound(range.offset);
+        FUZZ_CHECK(next == free.end() || next->first >= range.offset + range.size);
+        FUZZ_CHECK(next == free.begin() || std::prev(next)->second <= range.offset);
+        free.emplace(range.offset, range.offset + range.size);
+        const auto pointer = pointerBytes.lower_bound(range.offset);
+        FUZZ_CHECK(pointer == pointerBytes.end() || *pointer >= range.offset + range.size);
     }
     return 0;
 }
