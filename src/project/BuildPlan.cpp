@@ -215,6 +215,12 @@ std::vector<FileEdit> PlannedEdits(const ProjectTable& table, const BuildPlan& p
         edits.push_back({at, std::span(&value, 1)});
     std::sort(edits.begin(), edits.end(),
               [](const FileEdit& a, const FileEdit& b) { return a.offset < b.offset; });
+    // The table's checks keep rooms, free space and pointers apart, and the
+    // move plan carves the fills: writers rely on edits that do not overlap.
+    for (std::size_t i = 1; i < edits.size(); ++i) {
+        if (edits[i - 1].offset + static_cast<std::int64_t>(edits[i - 1].bytes.size()) > edits[i].offset)
+            throw std::logic_error("PlannedEdits: edits that overlap");
+    }
     return edits;
 }
 
