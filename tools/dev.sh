@@ -3,8 +3,9 @@
 # the program (run), runs the tests (test: every step below in turn, or only
 # the steps named), or runs each fuzz target for SECONDS (fuzz SECONDS). The
 # steps of test: linux (the test build and CTest), python (the Python module's
-# tests), web (the page under Node and headless Chromium), windows (the tests
-# of the Windows build under wine and its window), windows-x86 (the 32-bit
+# tests), web (the page under Node, headless Chromium and headless Firefox),
+# windows (the tests of the Windows build under wine and its window),
+# windows-x86 (the 32-bit
 # Windows build, built only), packages (the Debian packages and the Windows
 # ZIP), bench (the optimised benchmarks, one short pass) and fuzz (each fuzz
 # target for 30 seconds). Works as root or, for the package installation and
@@ -50,7 +51,7 @@ packages=(
     wine64 fonts-wine xvfb xdotool x11-utils xclip imagemagick
     python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev python3-pytest python3-mypy
     dpkg-dev lintian debootstrap
-    emscripten nodejs chromium chromium-driver python3-selenium
+    emscripten nodejs chromium firefox-esr
 )
 
 # The package installation and the clean-root install check need root.
@@ -163,16 +164,32 @@ build_web() {
     cmake --build --preset web -j "$jobs"
 }
 
+# puppeteer-core from npm, as tests/web/package-lock.json pins it, in
+# build/web-check (no browser download: it drives Debian's chromium and
+# firefox-esr). A rerun with the same lock installs nothing.
+install_puppeteer() {
+    local dir=build/web-check
+    if cmp -s tests/web/package.json "$dir/package.json" && cmp -s tests/web/package-lock.json "$dir/package-lock.json" &&
+        [[ -f $dir/node_modules/puppeteer-core/package.json ]]; then
+        return
+    fi
+    mkdir -p "$dir"
+    rm -f "$dir/package.json" "$dir/package-lock.json"
+    cp tests/web/package.json tests/web/package-lock.json "$dir/"
+    (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+}
+
 # The JavaScript module's tests under Node against velmor-rle of the test
-# build, then the page opened from disk in headless Chromium and driven over
-# WebDriver (screenshots in build/web/workbench-check).
+# build, then the page opened from disk and driven like a user in headless
+# Chromium and headless Firefox, one after the other, by one script through
+# puppeteer-core (screenshots in build/web/workbench-check/BROWSER).
 test_web() {
     build_web
     cmake --preset test >/dev/null
     cmake --build --preset test --target velmor-rle -j "$jobs"
+    install_puppeteer
     VELMOR_WORKBENCH=build/web/workbench VELMOR_RLE=build/test/src/cli/velmor-rle node --test tests/web/
-    /usr/bin/python3 tests/web/workbench_check.py build/web/workbench build/test/src/cli/velmor-rle \
-        build/web/workbench-check
+    node tests/web/workbench_check.mjs build/web/workbench build/test/src/cli/velmor-rle build/web/workbench-check
 }
 
 build_windows() {
