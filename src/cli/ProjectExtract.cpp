@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -29,9 +30,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Block files written before their flush to the disk, which they share:
+// each holds two or three descriptors until then.
+constexpr std::size_t kFlushedTogether = 256;
+
 // Writes the block files of an extract: all of them, or, when one write
 // fails, none: the files written before are removed again, or get their old
-// bytes back, and the folders it made are removed.
+// bytes back, and the folders it made are removed. The files are written
+// many at a time, flushed to the disk together, then given their names.
 class BlockFileWrites {
 public:
     BlockFileWrites(fs::path projectFolder, const std::string& folder)
@@ -40,6 +46,7 @@ public:
     BlockFileWrites& operator=(const BlockFileWrites&) = delete;
 
     ~BlockFileWrites() {
+        pending_.clear(); // not named yet: they go
         if (done_) return;
         for (auto it = written_.rbegin(); it != written_.rend(); ++it) {
             try {
@@ -59,15 +66,40 @@ public:
 
     void Write(const std::string& path, const ByteArray& bytes, std::optional<ByteArray> old) {
         if (!folderReady_) MakeFolders();
-        WriteWholeFile(path, bytes);
-        written_.push_back({path, std::move(old)});
+        auto stream = std::make_unique<frame::TFileStream>(path, frame::FileMode::Create);
+        stream->WriteBuffer(bytes.data(), bytes.size());
+        pending_.push_back({std::move(stream), {path, std::move(old)}});
+        if (pending_.size() == kFlushedTogether) NamePending();
     }
 
-    std::size_t WrittenCount() const { return written_.size(); }
+    std::size_t WrittenCount() const { return written_.size() + pending_.size(); }
 
-    void Done() { done_ = true; }
+    void Done() {
+        NamePending();
+        done_ = true;
+    }
 
 private:
+    // The files written so far flushed to the disk, then named, then the
+    // names flushed.
+    void NamePending() {
+        if (pending_.empty()) return;
+        Flush();
+        for (Pending& file : pending_) {
+            file.stream->CommitFlushed();
+            written_.push_back(std::move(file.written));
+        }
+        Flush();
+        pending_.clear();
+    }
+
+    // One flush of the file system, or one a file where the system has none.
+    void Flush() {
+        if (pending_.front().stream->FlushFileSystem()) return;
+        for (std::size_t i = 1; i < pending_.size(); ++i)
+            pending_[i].stream->FlushFileSystem();
+    }
+
     // The block folder and each folder on the way to it that is missing.
     void MakeFolders() {
         fs::path path = projectFolder_;
@@ -94,12 +126,17 @@ private:
         std::string path;
         std::optional<ByteArray> old; // the bytes it had; absent when it was new
     };
+    struct Pending {
+        std::unique_ptr<frame::TFileStream> stream; // written, not named yet
+        Written written;
+    };
     fs::path projectFolder_;
     std::string folder_;
     bool folderReady_ = false;
     bool done_ = false;
     std::vector<fs::path> madeFolders_;
     std::vector<Written> written_;
+    std::vector<Pending> pending_;
 };
 
 // Which blocks' files a differing file may replace: every block with --force,

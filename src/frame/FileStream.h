@@ -95,6 +95,17 @@ public:
     // file then keeps its old content.
     void Commit();
 
+    // The commit of many outputs with one flush of the disk: each written,
+    // then FlushFileSystem() of one of them (syncfs on Linux: everything
+    // written to the file system that holds it; elsewhere, only this stream's
+    // content and folder), CommitFlushed() of each, which gives it its name
+    // without a flush, and FlushFileSystem() again for the names. Windows
+    // flushes each file as Commit does.
+    // True when the whole file system was flushed, false when only this
+    // stream was (then each is flushed so).
+    bool FlushFileSystem();
+    void CommitFlushed();
+
     const std::string& FileName() const noexcept { return path_; }
 
     // Create and Rewrite of an existing file: the number of other names (hard
@@ -134,6 +145,8 @@ private:
     void StreamedRead(std::uint8_t* data, std::size_t count);
     // Removes what an uncommitted output left (each system's).
     void DiscardOutput() noexcept;
+    // POSIX: Commit, with the file's flush and its folder's, or without.
+    void CommitOutput(bool flush);
 
     std::string path_;
     FileMode mode_;

@@ -197,7 +197,6 @@ void TFileStream::Open() {
         if (const int error = FollowLinks(path_, target_); error != 0) Fail(mode_, path_, error);
         if (!StillNamed(Fd(handle_), target_)) ThrowOpenFailure(mode_, path_, kFileReplacedReason);
     }
-    RemoveLeftCopies(target_, createdTarget_ ? ::geteuid() : info.st_uid);
     // The folder is opened now, so that nothing about it can fail once the
     // file is replaced; a folder that may not be read is not synced.
     folderHandle_ = OwnedHandle(::open(Folder(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -215,6 +214,10 @@ void TFileStream::Open() {
         }
         Fail(mode_, path_, error);
     }
+    // Copies are left behind only where they have names (a file system
+    // without unnamed files): only there is the folder looked through for
+    // them, which costs a read of the folder for each file written into it.
+    if (!tempPath_.empty()) RemoveLeftCopies(target_, createdTarget_ ? ::geteuid() : info.st_uid);
     lockHandle_ = std::move(handle_);
     handle_ = std::move(copy);
     // The new file is locked as well, so that it stays closed to others
@@ -246,7 +249,23 @@ bool TFileStream::IsSameFile(const std::string& path) const {
            ::stat(path.c_str(), &named) == 0 && SameFile(open, named);
 }
 
-void TFileStream::Commit() {
+void TFileStream::Commit() { CommitOutput(true); }
+
+void TFileStream::CommitFlushed() { CommitOutput(false); }
+
+bool TFileStream::FlushFileSystem() {
+    const int fd = Fd(handle_);
+#ifdef __linux__
+    if (::syncfs(fd) == 0) return true;
+#endif
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::fsync(fd) != 0)) FailWrite(path_, -1);
+    if (folderHandle_.IsOpen() && ::fsync(Fd(folderHandle_)) != 0 && !SyncNotNeeded(errno))
+        FailWrite(path_, -1);
+    return false;
+}
+
+void TFileStream::CommitOutput(bool flush) {
     const int fd = Fd(handle_);
     if (!target_.empty() && !createdTarget_) {
         // The copy's owner, attributes and permissions once more, now that
@@ -260,7 +279,7 @@ void TFileStream::Commit() {
         }
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::fsync(fd) != 0)) FailWrite(path_, -1);
+    if (::fstat(fd, &info) != 0 || (flush && S_ISREG(info.st_mode) && ::fsync(fd) != 0)) FailWrite(path_, -1);
     if (target_.empty()) {
         committed_ = true;
         return;
@@ -287,7 +306,7 @@ void TFileStream::Commit() {
     committed_ = true;
     // The new name reaches the disk with its folder. The file holds its new
     // content whatever happens here.
-    if (folderHandle_.IsOpen() && ::fsync(Fd(folderHandle_)) != 0 && !SyncNotNeeded(errno)) {
+    if (flush && folderHandle_.IsOpen() && ::fsync(Fd(folderHandle_)) != 0 && !SyncNotNeeded(errno)) {
         throw EWriteError("The file \"" + FullPath(path_) +
                           "\" holds its new content, but its folder could not be written to the disk. " +
                           TrimReason(Reason(errno)));
