@@ -92,7 +92,7 @@ std::string BlockName(const std::string& dumpPath, std::int64_t offset) {
     std::string stem = nlohmann::json::parse(quoted).get<std::string>();
     for (std::size_t at = stem.find("\xEF\xBF\xBD"); at != std::string::npos;
          at = stem.find("\xEF\xBF\xBD", at))
-        stem.replace(at, 3, "_");
+        stem.replace(at, 3, 1, '_');
     for (char& c : stem) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F ||

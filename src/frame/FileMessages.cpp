@@ -14,8 +14,12 @@ std::string TrimReason(std::string reason) {
 }
 
 std::string OtherNamesText(const std::string& path, std::uint32_t otherNames) {
-    return "\"" + FullPath(path) + "\" has " + std::to_string(otherNames) +
-           (otherNames == 1 ? " other name" : " other names") + " (hard links), which keep the old bytes";
+    // Appended: GCC 12 at -O3 warns falsely (restrict) on a literal put
+    // before a temporary string.
+    std::string text = "\"";
+    text += FullPath(path);
+    return text + "\" has " + std::to_string(otherNames) + (otherNames == 1 ? " other name" : " other names") +
+           " (hard links), which keep the old bytes";
 }
 
 std::string OpenFailedMessage(const std::string& path, const std::string& reason) {
