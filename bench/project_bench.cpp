@@ -7,13 +7,24 @@
 //   velmor_project_bench [--blocks=N] [--file_mib=M] [--project_dir=DIR] [benchmark flags]
 //
 // With --project_dir it writes the project there instead (GAME.DAT and
-// game.toml), for timing the command line on it (see README.md).
+// game.toml). With --cli it times the command line (velmor-rle, or the one
+// --cli=PATH names) on that project and on a sparse file of --sparse_gib GiB
+// (4 by default) with 10 blocks in its first 2 GiB, in a folder of its own
+// under $TMPDIR: wall clock, CPU time and peak memory of each command, as a
+// table (see README.md).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -32,6 +43,7 @@ using project::BlockKind;
 
 std::size_t gBlocks = 10'000;
 std::size_t gFileMib = 256;
+std::size_t gSparseGib = 4;
 
 constexpr std::int32_t kDataSize = 4'096;
 
@@ -160,12 +172,145 @@ bool WriteProject(const std::string& folder) {
     return static_cast<bool>(file) && static_cast<bool>(table);
 }
 
+// One run of the command line: its exit status, wall clock, CPU time and
+// peak resident memory.
+struct CliRun {
+    int status = -1;
+    double wall = 0;
+    double cpu = 0;
+    double peakMib = 0;
+};
+
+CliRun RunCli(const std::string& tool, std::vector<std::string> args) {
+    args.insert(args.begin(), tool);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    // Spawned: the tool's peak memory counts this program's while they
+    // share it, which is small (the projects are made in a child of their
+    // own).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    CliRun run;
+    if (spawned != 0) return run;
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid) return run;
+    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakMib = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// Every tenth block file of the project in folder edited: a byte in its
+// middle changed. Returns how many.
+std::size_t EditBlockFiles(const std::string& folder, std::size_t blocks, std::size_t every) {
+    std::size_t edited = 0;
+    for (std::size_t i = 0; i < blocks; i += every) {
+        const std::string path = folder + "/blocks/b" + std::to_string(i) + ".bin";
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(0, std::ios::end);
+        const std::streamoff middle = file.tellg() / 2;
+        char byte = 0;
+        file.seekg(middle);
+        file.get(byte);
+        file.seekp(middle);
+        file.put(static_cast<char>(byte ^ 1));
+        edited += file ? 1 : 0;
+    }
+    return edited;
+}
+
+// A sparse file of gSparseGib GiB (holes but for its blocks) with 10 data
+// blocks spread over its first 2 GiB.
+bool WriteSparseProject(const std::string& folder) {
+    std::mt19937 rng(27);
+    const int fd = ::open((folder + "/DISC.ISO").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(gSparseGib) << 30) != 0) return false;
+    std::string text = "file = \"DISC.ISO\"\n";
+    const std::int64_t spacing =
+        std::min<std::int64_t>(std::int64_t{2} << 30, std::int64_t(gSparseGib) << 30) / 10;
+    for (int i = 0; i < 10; ++i) {
+        const ByteArray bytes = BlockBytes(BlockKind::Data, rng);
+        const ByteArray packed = project::PackBlock(BlockKind::Data, bytes, false);
+        const std::int64_t offset = i * spacing + 4096;
+        if (::pwrite(fd, packed.data(), packed.size(), offset) != static_cast<ssize_t>(packed.size()))
+            return false;
+        text += "\n[[block]]\nname = \"b" + std::to_string(i) + "\"\nsize = " + std::to_string(kDataSize) +
+                "\noffset = " + std::to_string(offset) + "\nroom = " + std::to_string(packed.size() + 64) +
+                "\n";
+    }
+    ::close(fd);
+    std::ofstream table(folder + "/game.toml", std::ios::binary);
+    table << text;
+    return static_cast<bool>(table);
+}
+
+// The command line on both projects, a line of the table a command.
+int RunCliBench(const std::string& tool) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/velmor-cli-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return 1;
+    const std::string root = pattern;
+    const std::string dense = root + "/dense";
+    const std::string sparse = root + "/sparse";
+    std::filesystem::create_directory(dense);
+    std::filesystem::create_directory(sparse);
+    // Made in a child, so that this program stays small.
+    const pid_t maker = ::fork();
+    if (maker == 0) ::_exit(WriteProject(dense) && WriteSparseProject(sparse) ? 0 : 1);
+    int made = 1;
+    if (maker < 0 || ::waitpid(maker, &made, 0) != maker || made != 0) return 1;
+
+    std::printf("| project | command | wall clock | CPU time | peak RSS |\n|---|---|---|---|---|\n");
+    bool ok = true;
+    auto step = [&](const std::string& name, const std::string& command,
+                    const std::vector<std::string>& args) {
+        const CliRun run = RunCli(tool, args);
+        ok = ok && run.status == 0;
+        std::printf("| %s | %s | %.2f s | %.2f s | %.0f MiB |%s\n", name.c_str(), command.c_str(), run.wall,
+                    run.cpu, run.peakMib, run.status == 0 ? "" : " (failed)");
+        std::fflush(stdout);
+    };
+    const std::string sparseName = std::to_string(gSparseGib) + " GiB sparse, 10 blocks";
+    const std::string sparseTable = sparse + "/game.toml";
+    step(sparseName, "extract", {"extract", sparseTable});
+    step(sparseName, "check", {"check", sparseTable});
+    EditBlockFiles(sparse, 10, 3);
+    step(sparseName, "build --output", {"build", "--output", sparse + "/NEW.ISO", sparseTable});
+    step(sparseName, "build --patch x.bps", {"build", "--patch", sparse + "/x.bps", sparseTable});
+    step(sparseName, "build --in-place", {"build", "--in-place", sparseTable});
+
+    const std::string denseName = std::to_string(gFileMib) + " MiB, " + std::to_string(gBlocks) + " blocks";
+    const std::string denseTable = dense + "/game.toml";
+    step(denseName, "extract (" + std::to_string(gBlocks) + " block files written)", {"extract", denseTable});
+    step(denseName, "check", {"check", denseTable});
+    const std::size_t edited = EditBlockFiles(dense, gBlocks, 10);
+    const std::string edits = " (" + std::to_string(edited) + " edited)";
+    step(denseName, "check" + edits, {"check", denseTable});
+    step(denseName, "build --output" + edits, {"build", "--output", dense + "/NEW.DAT", denseTable});
+    step(denseName, "build --patch x.bps" + edits, {"build", "--patch", dense + "/x.bps", denseTable});
+    step(denseName, "build --in-place" + edits, {"build", "--in-place", denseTable});
+    std::filesystem::remove_all(root);
+    return ok ? 0 : 1;
+}
+
 } // namespace
 } // namespace velmor::bench
 
 int main(int argc, char** argv) {
     std::vector<char*> rest{argv[0]};
     std::string projectDir;
+    std::string cli;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--blocks=", 0) == 0) {
@@ -174,6 +319,14 @@ int main(int argc, char** argv) {
             velmor::bench::gFileMib = std::strtoul(arg.c_str() + 11, nullptr, 10);
         } else if (arg.rfind("--project_dir=", 0) == 0) {
             projectDir = arg.substr(14);
+        } else if (arg.rfind("--sparse_gib=", 0) == 0) {
+            velmor::bench::gSparseGib = std::strtoul(arg.c_str() + 13, nullptr, 10);
+        } else if (arg == "--cli") {
+#ifdef VELMOR_RLE_PATH
+            cli = VELMOR_RLE_PATH;
+#endif
+        } else if (arg.rfind("--cli=", 0) == 0) {
+            cli = arg.substr(6);
         } else {
             rest.push_back(argv[i]);
         }
@@ -183,6 +336,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!projectDir.empty()) return velmor::bench::WriteProject(projectDir) ? 0 : 1;
+    if (!cli.empty()) return velmor::bench::RunCliBench(cli);
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());
     benchmark::RunSpecifiedBenchmarks();

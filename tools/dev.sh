@@ -246,6 +246,7 @@ test_bench() {
         '--benchmark_filter=^(data|map)/|/65536$'
     build/bench/bench/velmor_project_bench --blocks=100 --file_mib=2 --benchmark_min_time=0.001 \
         --benchmark_repetitions=1
+    build/bench/bench/velmor_project_bench --cli --blocks=100 --file_mib=2 --sparse_gib=1
     build/bench/bench/velmor_patch_bench --benchmark_min_time=0.001 '--benchmark_filter=/mib:1/'
 }
 

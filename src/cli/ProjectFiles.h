@@ -48,6 +48,7 @@ public:
     explicit ProjectsFile(frame::TFileStream& stream);
     std::int64_t Length() override { return length_; }
     void Read(std::int64_t offset, std::span<std::uint8_t> out) override;
+    std::int64_t ZerosAt(std::int64_t offset) override { return stream_->HoleAt(offset); }
     frame::TFileStream& Stream() { return *stream_; }
 
 private:

@@ -137,6 +137,16 @@ bool TFileStream::CloneFrom(TFileStream& source) {
     return true;
 }
 
+std::int64_t TFileStream::HoleAt(std::int64_t pos) {
+    const int fd = static_cast<int>(handle_.Get());
+    const off_t data = ::lseek(fd, static_cast<off_t>(pos), SEEK_DATA);
+    if (data >= 0) return data - pos;
+    if (errno != ENXIO) return 0;
+    // A hole up to the end.
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_size > pos ? info.st_size - pos : 0;
+}
+
 void TFileStream::CopyFrom(TFileStream& source, std::int64_t offset, std::int64_t count) {
     const int to = static_cast<int>(handle_.Get());
     const bool regular = IsRegular(to);

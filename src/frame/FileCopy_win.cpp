@@ -1,5 +1,6 @@
 // The streams' copies on Windows: in pieces through memory, read at the
-// source's offset and written at the output's position. No reflinks here.
+// source's offset and written at the output's position. No reflinks here,
+// and holes are not looked for.
 #include <windows.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ HANDLE Handle(const OwnedHandle& handle) { return reinterpret_cast<HANDLE>(handl
 } // namespace
 
 bool TFileStream::CloneFrom(TFileStream&) { return false; }
+
+std::int64_t TFileStream::HoleAt(std::int64_t) { return 0; }
 
 void TFileStream::CopyFrom(TFileStream& source, std::int64_t offset, std::int64_t count) {
     std::vector<std::uint8_t> chunk(static_cast<std::size_t>(std::min<std::int64_t>(count, kChunk)));

@@ -88,6 +88,10 @@ public:
     // shares its blocks (a reflink: FICLONE), with the position at its end.
     // False where the file system cannot, with nothing written.
     bool CloneFrom(TFileStream& source);
+    // The length of the hole (bytes the file system knows to be zero, not
+    // stored) of a regular file from pos on: 0 at data, or where the system
+    // tells no holes. The position moves.
+    std::int64_t HoleAt(std::int64_t pos);
 
     // Makes what was written the file's content, flushed to the disk. Throws
     // EWriteError "Stream write error" when the flush fails, or EFCreateError

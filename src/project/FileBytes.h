@@ -17,6 +17,12 @@ public:
     // Fills out with the file's bytes from offset on; offset + out.size()
     // lies within Length(). A reader that fails throws its own exception.
     virtual void Read(std::int64_t offset, std::span<std::uint8_t> out) = 0;
+    // How many bytes from offset on are known to be zero without reading
+    // them (a hole of a sparse file); 0 when none are known so.
+    virtual std::int64_t ZerosAt(std::int64_t offset) {
+        (void)offset;
+        return 0;
+    }
 };
 
 // A file held in memory.

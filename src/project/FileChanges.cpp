@@ -20,6 +20,19 @@ void CheckEdits(FileBytes& file, std::span<const FileEdit> edits) {
     }
 }
 
+// The CRC-32 of count zero bytes, from those of powers of two.
+std::uint32_t ZerosCrc(std::uint64_t count) {
+    const std::uint8_t zero = 0;
+    std::uint32_t power = Crc32(0, std::span(&zero, 1)); // of length bytes
+    std::uint32_t crc = 0;
+    for (std::uint64_t length = 1; count != 0; length <<= 1) {
+        if ((count & 1) != 0) crc = Crc32Combine(crc, power, length);
+        count >>= 1;
+        power = Crc32Combine(power, power, length);
+    }
+    return crc;
+}
+
 // A stretch [begin, end) of the file.
 struct Range {
     std::int64_t begin = 0;
@@ -85,6 +98,13 @@ FileCrcs CrcsOf(FileBytes& file, std::span<const FileEdit> edits) {
     // into both.
     auto shared = [&](std::int64_t begin, std::int64_t end) {
         for (std::int64_t at = begin; at < end;) {
+            if (const std::int64_t zeros = std::min(file.ZerosAt(at), end - at); zeros > 0) {
+                const std::uint32_t crc = ZerosCrc(static_cast<std::uint64_t>(zeros));
+                crcs.source = Crc32Combine(crcs.source, crc, static_cast<std::uint64_t>(zeros));
+                crcs.target = Crc32Combine(crcs.target, crc, static_cast<std::uint64_t>(zeros));
+                at += zeros;
+                continue;
+            }
             const std::int64_t count = std::min(kPiece, end - at);
             piece.resize(static_cast<std::size_t>(count));
             file.Read(at, piece);

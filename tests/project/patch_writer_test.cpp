@@ -171,6 +171,40 @@ TEST(PatchFromEdits, GivesTheWholeFilesPatchForEveryShapeOfEdit) {
     }
 }
 
+// A file in memory whose zero bytes from hole on count as a hole, as a sparse
+// file's reader tells them.
+class HoledBytes final : public FileBytes {
+public:
+    HoledBytes(std::span<const std::uint8_t> bytes, std::int64_t hole) : bytes_(bytes), hole_(hole) {}
+    std::int64_t Length() override { return bytes_.Length(); }
+    void Read(std::int64_t offset, std::span<std::uint8_t> out) override { bytes_.Read(offset, out); }
+    std::int64_t ZerosAt(std::int64_t offset) override {
+        std::int64_t zeros = 0;
+        ByteArray byte(1);
+        while (offset + zeros < Length() && offset + zeros >= hole_) {
+            bytes_.Read(offset + zeros, byte);
+            if (byte[0] != 0) break;
+            ++zeros;
+        }
+        return zeros;
+    }
+
+private:
+    MemoryBytes bytes_;
+    std::int64_t hole_;
+};
+
+TEST(PatchFromEdits, TheHolesOfASparseFileCountAsZerosInTheCrcs) {
+    ByteArray source(3'000'000, 0);
+    for (std::size_t i = 0; i < 1000; ++i)
+        source[i] = static_cast<std::uint8_t>(i);
+    source[2'000'000] = 9;
+    const ByteArray edit = {1, 2, 3};
+    const std::vector<FileEdit> edits{{500, edit}, {1'500'000, edit}};
+    HoledBytes file(source, 1000);
+    EXPECT_EQ(WriteBpsPatch(file, edits), WriteBpsPatch(source, Rebuilt(source, edits)));
+}
+
 TEST(Crc32, IsTheCommonCrc32AndCombines) {
     const ByteArray text = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     EXPECT_EQ(Crc32(0, text), 0xCBF43926U);
