@@ -22,6 +22,7 @@
 #include "project/BuildPlan.h"
 #include "project/ProjectFile.h"
 #include "project/TileImage.h"
+#include "project/TileRender.h"
 #include "velmor/Find.h"
 
 #include <nlohmann/json.hpp>
@@ -317,6 +318,24 @@ EMSCRIPTEN_KEEPALIVE int vw_tile_set(const char* text, const char* name, int ind
         last.numbers[0] = picture.width;
         last.numbers[1] = picture.height;
         last.numbers[2] = count;
+    });
+}
+
+// Bytes of tile graphics of the format named (as a view names it) drawn as
+// their tiles, 16 a row, grey: the pixels (R, G, B), numbers 0 and 1 the
+// width and the height.
+EMSCRIPTEN_KEEPALIVE int vw_render_tiles(const std::uint8_t* bytes, int size, const char* format) {
+    return Run([&] {
+        velmor::project::TileSet tiles;
+        if (!velmor::project::TileFormatNamed(format, tiles.format)) {
+            throw velmor::project::EProjectError("a tile format is one of " +
+                                                 velmor::project::TileFormatNames());
+        }
+        tiles.bytes = Bytes(bytes, size);
+        auto picture = velmor::project::RenderTiles(tiles, 16);
+        last.bytes = std::move(picture.rgb);
+        last.numbers[0] = picture.width;
+        last.numbers[1] = picture.height;
     });
 }
 

@@ -288,6 +288,17 @@
                 core._vw_forget_files();
             },
 
+            // Bytes of tile graphics in format (a view's name for it, as
+            // "2bpp-planar") drawn as their tiles, 16 a row, grey, as
+            // velmor-rle render draws a data block: { width, height, rgba }.
+            renderTiles(bytes, format = '4bpp-interleaved') {
+                bytesOf(bytes, 'bytes');
+                call(core._vw_render_tiles, [bytes, bytes.length, String(format)]);
+                return picture();
+            },
+            TILE_FORMATS: ['1bpp', '2bpp-planar', '2bpp-interleaved', '4bpp-interleaved', '4bpp-linear',
+                '4bpp-linear-high', '8bpp'],
+
             // The tile set that block index of a project draws with, 16 tiles a
             // row, with palette number palette, as render's colours: { width,
             // height, rgba, count (the tiles it holds) }.

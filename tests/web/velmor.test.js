@@ -391,3 +391,14 @@ test('pngPalette: an indexed PNG file\'s colours, none for others; given picture
     v.forgetFiles();
     assert.throws(() => v.renderBlock(project, 0, game), { name: 'VelmorError' });
 });
+
+test('renderTiles: a data block\'s bytes as tiles of a format, as a project draws the block', async () => {
+    const v = await load();
+    const bytes = bytesOf(100, (i) => (i * 29) & 0xff);
+    const text = 'file = "game.dat"\n[[block]]\nname = "chr"\nsize = 100\noffset = 0\n[block.view]\nformat = "2bpp-interleaved"\n';
+    const shown = v.renderTiles(bytes, '2bpp-interleaved');
+    assert.deepEqual([shown.width, shown.height], [128, 8]); // 6 whole tiles of 16 bytes
+    assert.deepEqual(shown, v.renderBlock(v.loadProject(text, 'game.toml'), 0, v.compressData(bytes)));
+    assert.notDeepEqual(shown.rgba, v.renderTiles(bytes).rgba);
+    assert.throws(() => v.renderTiles(bytes, '3bpp'), { name: 'VelmorError', message: /^a tile format is one of 1bpp, / });
+});

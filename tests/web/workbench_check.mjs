@@ -1124,6 +1124,25 @@ async function checkIn(browserName) {
         check(fontPicture !== null && pixels(fontPicture).equals(pixels(fs.readFileSync(path.join(pictures, 'font-render.png')))),
             "the page's picture of a data block is render's, pixel for pixel");
 
+        // A data block of no project: its bytes as tiles of the Format
+        // chosen, as render draws them with that format in a view.
+        fs.copyFileSync(path.join(pictures, 'level.dat'), path.join(pictures, 'loose.dat'));
+        fs.writeFileSync(path.join(pictures, 'loose.toml'), `file = "loose.dat"\n[[block]]\nname = "font"\n` +
+            `offset = ${fontOffset}\nsize = ${fontSize}\n[block.view]\nformat = "2bpp-planar"\n`);
+        await page.evaluate(() => {
+            window.confirm = () => true;
+        });
+        await chooseFile(path.join(pictures, 'loose.dat'));
+        await openBlock('data', `$${hex(fontOffset)}`, `$${hex(fontSize)}`);
+        if (!(await page.$eval('#show-tiles', (e) => e.checked))) await (await page.$('#show-tiles')).click();
+        await (await control('Format')).select('2bpp-planar');
+        const loosePicture = await download(`loose-${hex(fontOffset, 6)}.png`,
+            async () => (await control('Save picture')).click());
+        velmorRle(['render', 'loose.toml', 'font', '--png', 'loose-render.png'], undefined, { cwd: pictures });
+        check(loosePicture !== null &&
+            pixels(loosePicture).equals(pixels(fs.readFileSync(path.join(pictures, 'loose-render.png')))),
+        'a data block of no project draws as tiles of the Format chosen, as render draws that format');
+
         // A map drawn with the tiles of an indexed PNG file and the colours
         // of a true-colour one, both decoded by the browser: render's
         // picture, which libpng decoded.

@@ -108,7 +108,8 @@
             $('room').value = String(room);
             // A block of the project draws with its tiles.
             const index = wb.projectIndex();
-            $('show-tiles').disabled = index < 0;
+            // A data block of no project draws as tiles of the Format chosen.
+            $('show-tiles').disabled = index < 0 && kind !== 'data';
             if (index >= 0 && state.project.table.blocks[index].view && !$('show-tiles').dataset.touched) {
                 $('show-tiles').checked = true;
             }
@@ -505,12 +506,13 @@
         async function savePicture() {
             if (!requireBlock()) return;
             if (!wb.tilesShown()) {
-                wb.say('Save picture draws a block of a project with its tiles: pick one from Blocks and tick Tiles.');
+                wb.say('Save picture draws the block with its tiles: tick Tiles (a map of a project, or a data block).');
                 return;
             }
             const canvas = state.block.kind === 'map' ? $('map-tiles') : $('data-tiles');
             const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
-            const name = `${state.project.table.blocks[wb.projectIndex()].name}.png`;
+            const index = wb.projectIndex();
+            const name = index >= 0 ? `${state.project.table.blocks[index].name}.png` : `${baseName()}-${hex(state.block.offset, 6)}.png`;
             const png = new Uint8Array(await blob.arrayBuffer());
             if (await saveBytes(png, name)) wb.say(`Saved ${name}: ${canvas.width} x ${canvas.height} pixels.`);
         }

@@ -86,6 +86,8 @@
         });
         $('shortest').addEventListener('change', guarded(() => wb.refresh()));
         $('tile-set').addEventListener('click', guarded(wb.pickTile));
+        for (const name of velmor.TILE_FORMATS) $('tile-format').add(new Option(name, name, false, name === '4bpp-interleaved'));
+        $('tile-format').addEventListener('change', guarded(() => wb.refresh()));
         $('value').addEventListener('input', guarded(() => wb.pickerShown() && wb.drawPicker()));
         // The room: the block's packed size when opened, or what the user
         // knows to be free from the Offset on, up to the next block of the

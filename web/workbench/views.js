@@ -97,7 +97,8 @@
             return project.table.blocks.findIndex((b) => b.kind === state.block.kind && b.offset === state.block.offset);
         }
         function tilesShown() {
-            return $('show-tiles').checked && !$('show-tiles').disabled && !!state.block && projectIndex() >= 0;
+            return $('show-tiles').checked && !$('show-tiles').disabled && !!state.block &&
+                (projectIndex() >= 0 || state.block.kind === 'data');
         }
         // The open block drawn with its tiles, as velmor-rle render draws it:
         // one canvas pixel a tile pixel, stretched over the map's cells.
@@ -108,10 +109,13 @@
             $('map-tiles').hidden = !shown || state.block.kind !== 'map';
             $('data-tiles').hidden = !shown || state.block.kind !== 'data';
             $('tile-picker').hidden = true;
+            const own = shown && projectIndex() < 0;
+            $('tile-format').parentElement.hidden = !own;
             if (!shown) return;
             let picture;
             try {
-                picture = velmor.renderBlock(state.project.table, projectIndex(), state.file, state.block.bytes);
+                picture = own ? velmor.renderTiles(state.block.bytes, $('tile-format').value)
+                    : velmor.renderBlock(state.project.table, projectIndex(), state.file, state.block.bytes);
             } catch (error) {
                 // A view that cannot be drawn (a file not given yet): the words
                 // show, and the reason once.
