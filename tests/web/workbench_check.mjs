@@ -517,6 +517,8 @@ async function checkIn(browserName) {
         }
         await setViewport(1366, 768);
         await scrollTo(0);
+        // The map zooms to fit on the window's resize event: let it come first.
+        await sleep(200);
         const scrolled = await page.evaluate(() => scrollY);
         const target = await cell(5, 5);
         // The pointer goes where the cell is as the page stands: no scrolling
