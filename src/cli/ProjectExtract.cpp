@@ -37,11 +37,13 @@ constexpr std::size_t kFlushedTogether = 256;
 // Writes the block files of an extract: all of them, or, when one write
 // fails, none: the files written before are removed again, or get their old
 // bytes back, and the folders it made are removed. The files are written
-// many at a time, flushed to the disk together, then given their names.
+// many at a time, flushed to the disk together, then given their names. The
+// block folder is held open from the first write on (see HeldBlockFolder),
+// and no link at a block file's name is followed.
 class BlockFileWrites {
 public:
     BlockFileWrites(fs::path projectFolder, const std::string& folder)
-        : projectFolder_(std::move(projectFolder)), folder_(folder) {}
+        : projectFolder_(std::move(projectFolder)), folderNames_(FolderNames(folder)) {}
     BlockFileWrites(const BlockFileWrites&) = delete;
     BlockFileWrites& operator=(const BlockFileWrites&) = delete;
 
@@ -51,9 +53,9 @@ public:
         for (auto it = written_.rbegin(); it != written_.rend(); ++it) {
             try {
                 if (it->old) {
-                    WriteWholeFile(it->path, *it->old);
+                    WriteBlockFile(*folder_, it->name, it->path, *it->old);
                 } else {
-                    fs::remove(frame::PathFromUtf8(it->path));
+                    fs::remove(frame::PathFromUtf8(folder_->PathOf(it->name)));
                 }
             } catch (const std::exception& e) {
                 PrintProblem("could not take back " + it->path + ": " + frame::FailureMessage(e));
@@ -64,11 +66,14 @@ public:
             fs::remove(*it, ignored); // only when it is empty again
     }
 
-    void Write(const std::string& path, const ByteArray& bytes, std::optional<ByteArray> old) {
-        if (!folderReady_) MakeFolders();
-        auto stream = std::make_unique<frame::TFileStream>(path, frame::FileMode::Create);
+    // Writes the file name (shown as path) of the block folder.
+    void Write(const std::string& path, const std::string& name, const ByteArray& bytes,
+               std::optional<ByteArray> old) {
+        if (!folder_) folder_.emplace(projectFolder_, folderNames_, madeFolders_);
+        auto stream = std::make_unique<frame::TFileStream>(folder_->PathOf(name), frame::FileMode::Create,
+                                                           frame::TFileStream::NoLinkAtName{path});
         stream->WriteBuffer(bytes.data(), bytes.size());
-        pending_.push_back({std::move(stream), {path, std::move(old)}});
+        pending_.push_back({std::move(stream), {path, name, std::move(old)}});
         if (pending_.size() == kFlushedTogether) NamePending();
     }
 
@@ -100,30 +105,9 @@ private:
             pending_[i].stream->FlushFileSystem();
     }
 
-    // The block folder and each folder on the way to it that is missing.
-    void MakeFolders() {
-        fs::path path = projectFolder_;
-        std::size_t start = 0;
-        while (start <= folder_.size()) {
-            const std::size_t slash = std::min(folder_.find('/', start), folder_.size());
-            const std::string part = folder_.substr(start, slash - start);
-            start = slash + 1;
-            if (part.empty() || part == ".") continue;
-            path /= frame::PathFromUtf8(part);
-            if (KindOf(path) != PathKind::Missing) continue;
-            std::error_code error;
-            fs::create_directory(path, error);
-            if (error) {
-                throw EFCreateError("Cannot create folder \"" + frame::FullPath(frame::Utf8FromPath(path)) +
-                                    "\". " + error.message());
-            }
-            madeFolders_.push_back(path);
-        }
-        folderReady_ = true;
-    }
-
     struct Written {
         std::string path;
+        std::string name;
         std::optional<ByteArray> old; // the bytes it had; absent when it was new
     };
     struct Pending {
@@ -131,10 +115,10 @@ private:
         Written written;
     };
     fs::path projectFolder_;
-    std::string folder_;
-    bool folderReady_ = false;
+    std::vector<std::string> folderNames_;
     bool done_ = false;
     std::vector<fs::path> madeFolders_;
+    std::optional<HeldBlockFolder> folder_;
     std::vector<Written> written_;
     std::vector<Pending> pending_;
 };
@@ -177,8 +161,8 @@ void Extract(const Options& options) {
         try {
             for (std::size_t i = 0; i < table.blocks.size(); ++i) {
                 if (project::WritesFile(states[i])) {
-                    writes.Write(project.BlockPath(table.blocks[i]), measured[i].bytes,
-                                 std::move(blockFiles[i]));
+                    writes.Write(project.BlockPath(table.blocks[i]), project::BlockFileName(table.blocks[i]),
+                                 measured[i].bytes, std::move(blockFiles[i]));
                 }
             }
             writes.Done();

@@ -22,20 +22,6 @@ std::string Quoted(const std::string& text) {
     return quoted + "\"";
 }
 
-// The names of the block folder, as the table writes it ("." and empty
-// names left out).
-std::vector<std::string> FolderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start <= folder.size()) {
-        const std::size_t slash = std::min(folder.find('/', start), folder.size());
-        std::string part = folder.substr(start, slash - start);
-        start = slash + 1;
-        if (!part.empty() && part != ".") names.push_back(std::move(part));
-    }
-    return names;
-}
-
 // Why the block's file, as the project reached it (each folder on the way
 // from the project's folder and the file itself as they are, a link not
 // followed), cannot be used where the table puts it, or empty.
@@ -80,6 +66,18 @@ std::string BlockPathFault(const Project& project, const project::BlockEntry& bl
 }
 
 } // namespace
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= folder.size()) {
+        const std::size_t slash = std::min(folder.find('/', start), folder.size());
+        std::string part = folder.substr(start, slash - start);
+        start = slash + 1;
+        if (!part.empty() && part != ".") names.push_back(std::move(part));
+    }
+    return names;
+}
 
 fs::path Project::BlockFolder() const { return folder / frame::PathFromUtf8(table.folder); }
 
@@ -130,6 +128,14 @@ void ProjectsFile::Read(std::int64_t offset, std::span<std::uint8_t> out) {
 
 void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     frame::TFileStream out(path, frame::FileMode::Create);
+    out.WriteBuffer(bytes.data(), bytes.size());
+    out.Commit();
+}
+
+void WriteBlockFile(const HeldBlockFolder& folder, const std::string& name, const std::string& path,
+                    std::span<const std::uint8_t> bytes) {
+    frame::TFileStream out(folder.PathOf(name), frame::FileMode::Create,
+                           frame::TFileStream::NoLinkAtName{path});
     out.WriteBuffer(bytes.data(), bytes.size());
     out.Commit();
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ProjectPaths.h"
 #include "frame/FileStream.h"
 #include "project/BuildPlan.h"
 #include "project/FileBytes.h"
@@ -58,6 +59,15 @@ private:
 };
 
 void WriteWholeFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Writes the block file name of folder (shown as path) whole or not at all;
+// a symbolic link at its name is refused, not followed.
+void WriteBlockFile(const HeldBlockFolder& folder, const std::string& name, const std::string& path,
+                    std::span<const std::uint8_t> bytes);
+
+// The names of a block folder as the table writes it ("." and empty names
+// left out).
+std::vector<std::string> FolderNames(const std::string& folder);
 
 // Writes path as file with edits (in offset order, inside it) put over it,
 // whole or not at all: the rest is copied inside the file system (its blocks

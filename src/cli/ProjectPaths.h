@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/OwnedHandle.h"
 #include "velmor/ByteArray.h"
 
 namespace velmor::cli {
@@ -49,5 +50,29 @@ struct BlockFileRead {
 // permission, another program's lock), or EReadError.
 BlockFileRead ReadBlockFile(const std::filesystem::path& base, const std::vector<std::string>& folderNames,
                             const std::string& name, const std::string& shown);
+
+// The block folder, held open while block files are written into it: reached
+// from base one name at a time without following a link, the missing folders
+// made on the way (each is added to made, also when a later one fails). On
+// Linux each folder is opened in the one before it (openat with O_NOFOLLOW,
+// mkdirat), and the files are named through the folder's descriptor, so that
+// a link put on the way meanwhile leads nowhere; Windows looks at each name.
+// Throws EFCreateError "Cannot create folder ..." or EFOpenError "Cannot open
+// folder "<full path>". It is a symbolic link, which the project does not
+// follow" (or "It is not a folder").
+class HeldBlockFolder {
+public:
+    HeldBlockFolder(const std::filesystem::path& base, const std::vector<std::string>& folderNames,
+                    std::vector<std::filesystem::path>& made);
+
+    // The name to open for the file name in the folder: through the folder's
+    // descriptor (/proc/self/fd/N/NAME) where the system has one, its path
+    // otherwise.
+    std::string PathOf(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+    frame::OwnedHandle handle_;
+};
 
 } // namespace velmor::cli

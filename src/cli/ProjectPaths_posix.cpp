@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "cli/ProjectPaths.h"
 #include "frame/FileMessages.h"
 #include "frame/FileMetadata_posix.h"
+#include "frame/FileStream.h"
 #include "frame/OwnedHandle.h"
 #include "frame/Utf8Path.h"
 #include "velmor/Errors.h"
@@ -28,6 +30,10 @@ PathKind KindAt(int dir, const std::string& name) {
     struct stat st {};
     if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return PathKind::Missing;
     return KindOfMode(st.st_mode);
+}
+
+[[noreturn]] void FailFolder(const std::filesystem::path& path, const std::string& reason) {
+    throw EFOpenError("Cannot open folder \"" + frame::FullPath(frame::Utf8FromPath(path)) + "\". " + reason);
 }
 
 [[noreturn]] void FailOpen(const std::string& shown, int error) {
@@ -107,6 +113,42 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+HeldBlockFolder::HeldBlockFolder(const std::filesystem::path& base,
+                                 const std::vector<std::string>& folderNames,
+                                 std::vector<std::filesystem::path>& made)
+    : path_(base), handle_(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (!handle_.IsOpen()) FailOpen(frame::Utf8FromPath(base), errno);
+    for (const std::string& part : folderNames) {
+        path_ /= frame::PathFromUtf8(part);
+        constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        frame::OwnedHandle next(::openat(Fd(handle_), part.c_str(), kFlags));
+        if (!next.IsOpen() && errno == ENOENT) {
+            if (::mkdirat(Fd(handle_), part.c_str(), 0777) != 0 && errno != EEXIST) {
+                throw EFCreateError("Cannot create folder \"" + frame::FullPath(frame::Utf8FromPath(path_)) +
+                                    "\". " + frame::Reason(errno));
+            }
+            made.push_back(path_);
+            next = frame::OwnedHandle(::openat(Fd(handle_), part.c_str(), kFlags));
+        }
+        if (!next.IsOpen()) {
+            const int error = errno;
+            if (error == ELOOP || error == ENOTDIR) {
+                FailFolder(path_, KindAt(Fd(handle_), part) == PathKind::Link
+                                      ? "It is a symbolic link, which the project does not follow"
+                                      : "It is not a folder");
+            }
+            FailOpen(frame::Utf8FromPath(path_), error);
+        }
+        handle_ = std::move(next);
+    }
+}
+
+std::string HeldBlockFolder::PathOf(const std::string& name) const {
+    static const bool descriptors = ::access("/proc/self/fd", X_OK) == 0;
+    if (!descriptors) return frame::Utf8FromPath(path_ / frame::PathFromUtf8(name));
+    return "/proc/self/fd/" + std::to_string(handle_.Get()) + "/" + name;
 }
 
 } // namespace velmor::cli

@@ -1,8 +1,12 @@
 #include <windows.h>
 
+#include <system_error>
+
 #include "cli/ProjectPaths.h"
 #include "cli/StdStreams.h"
+#include "frame/FileStream.h"
 #include "frame/Utf8Path.h"
+#include "velmor/Errors.h"
 
 namespace velmor::cli {
 namespace {
@@ -59,6 +63,32 @@ BlockFileRead ReadBlockFile(const std::filesystem::path& base, const std::vector
     read.identity = IdentityOf(path);
     read.bytes = ReadWholeFile(shown);
     return read;
+}
+
+HeldBlockFolder::HeldBlockFolder(const std::filesystem::path& base,
+                                 const std::vector<std::string>& folderNames,
+                                 std::vector<std::filesystem::path>& made)
+    : path_(base) {
+    for (const std::string& part : folderNames) {
+        path_ /= frame::PathFromUtf8(part);
+        const PathKind kind = KindOf(path_);
+        if (kind == PathKind::Folder) continue;
+        const std::string full = frame::FullPath(frame::Utf8FromPath(path_));
+        if (kind == PathKind::Link) {
+            throw EFOpenError("Cannot open folder \"" + full +
+                              "\". It is a symbolic link, which the project does not follow");
+        }
+        if (kind != PathKind::Missing)
+            throw EFOpenError("Cannot open folder \"" + full + "\". It is not a folder");
+        std::error_code error;
+        std::filesystem::create_directory(path_, error);
+        if (error) throw EFCreateError("Cannot create folder \"" + full + "\". " + error.message());
+        made.push_back(path_);
+    }
+}
+
+std::string HeldBlockFolder::PathOf(const std::string& name) const {
+    return frame::Utf8FromPath(path_ / frame::PathFromUtf8(name));
 }
 
 } // namespace velmor::cli

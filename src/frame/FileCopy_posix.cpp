@@ -151,7 +151,7 @@ void TFileStream::CopyFrom(TFileStream& source, std::int64_t offset, std::int64_
     const int to = static_cast<int>(handle_.Get());
     const bool regular = IsRegular(to);
     const std::int64_t at = regular ? Tell() : -1;
-    CopyRange(static_cast<int>(source.handle_.Get()), offset, count, to, at, path_);
+    CopyRange(static_cast<int>(source.handle_.Get()), offset, count, to, at, shown_);
     if (regular) Seek(at + count);
 }
 

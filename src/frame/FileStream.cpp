@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "frame/FileMessages.h"
 #include "frame/Utf8Path.h"
@@ -19,7 +20,17 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 } // namespace
 
-TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path), mode_(mode) {
+TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path), shown_(path), mode_(mode) {
+    try {
+        Open();
+    } catch (...) {
+        DiscardOutput();
+        throw;
+    }
+}
+
+TFileStream::TFileStream(const std::string& path, FileMode mode, NoLinkAtName place)
+    : path_(path), shown_(std::move(place.shown)), followLink_(false), mode_(mode) {
     try {
         Open();
     } catch (...) {

@@ -54,6 +54,15 @@ public:
     // <reason>" (Input, OpenWrite, Rewrite) or EFCreateError "Cannot create
     // file ..." (Create).
     TFileStream(const std::string& path, FileMode mode);
+    // An output (Create or Rewrite) that never follows a symbolic link at its
+    // name: a link there is refused ("It is a symbolic link, which this
+    // output does not follow"). path may reach its folder through a
+    // descriptor that the caller holds (/proc/self/fd/N/NAME, see
+    // cli/ProjectPaths.h); the messages and FileName() give shown.
+    struct NoLinkAtName {
+        std::string shown;
+    };
+    TFileStream(const std::string& path, FileMode mode, NoLinkAtName place);
     // Closes the stream; an output that was not committed leaves the file as
     // it was (a file that Create would have made does not appear).
     ~TFileStream();
@@ -110,7 +119,7 @@ public:
     bool FlushFileSystem();
     void CommitFlushed();
 
-    const std::string& FileName() const noexcept { return path_; }
+    const std::string& FileName() const noexcept { return shown_; }
 
     // Create and Rewrite of an existing file: the number of other names (hard
     // links) of the file that a commit replaces, which keep its old bytes.
@@ -152,7 +161,9 @@ private:
     // POSIX: Commit, with the file's flush and its folder's, or without.
     void CommitOutput(bool flush);
 
-    std::string path_;
+    std::string path_;  // the name opened
+    std::string shown_; // the name that the messages give
+    bool followLink_ = true;
     FileMode mode_;
     OwnedHandle handle_;         // what is read and written
     OwnedHandle lockHandle_;     // Create, Rewrite: the file to replace, locked; or none

@@ -57,6 +57,9 @@ bool StillNamed(int fd, const std::string& path) {
     return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && SameFile(open, named);
 }
 
+// An output that follows no link at its name finds one there.
+constexpr const char* kLinkNotFollowedReason = "It is a symbolic link, which this output does not follow";
+
 std::string DanglingLinkReason(const std::string& target) {
     return "It is a symbolic link to \"" + target + "\", which does not exist";
 }
@@ -82,28 +85,32 @@ int OpenFlags(FileMode mode) {
 
 // The file of that name, open and locked (a regular file), and still the one
 // of that name: another program may have renamed a new file over it between
-// the open and the lock. None when Create finds no file.
-OwnedHandle OpenLocked(const std::string& path, FileMode mode, struct stat& info) {
+// the open and the lock. None when Create finds no file. followLink: false
+// refuses a symbolic link at the name. The messages give shown.
+OwnedHandle OpenLocked(const std::string& path, const std::string& shown, FileMode mode, bool followLink,
+                       struct stat& info) {
     for (int attempt = 0;; ++attempt) {
-        OwnedHandle file(::open(path.c_str(), OpenFlags(mode)));
+        OwnedHandle file(::open(path.c_str(), OpenFlags(mode) | (followLink ? 0 : O_NOFOLLOW)));
+        if (!file.IsOpen() && errno == ELOOP && !followLink)
+            ThrowOpenFailure(mode, shown, kLinkNotFollowedReason);
         if (!file.IsOpen() && errno == ENOENT && mode == FileMode::Create) {
             // A link to no file is not made a file here: it says so.
             std::string target;
             if (FollowLinks(path, target) == ENOENT && target != path) {
-                ThrowOpenFailure(mode, path, DanglingLinkReason(target));
+                ThrowOpenFailure(mode, shown, DanglingLinkReason(target));
             }
             return file;
         }
-        if (!file.IsOpen()) Fail(mode, path, errno);
-        if (::fstat(Fd(file), &info) != 0) Fail(mode, path, errno);
-        if (S_ISDIR(info.st_mode)) Fail(mode, path, EISDIR);
+        if (!file.IsOpen()) Fail(mode, shown, errno);
+        if (::fstat(Fd(file), &info) != 0) Fail(mode, shown, errno);
+        if (S_ISDIR(info.st_mode)) Fail(mode, shown, EISDIR);
         // Pipes and devices are not locked: they have no content to protect.
         if (!S_ISREG(info.st_mode)) return file;
         if (::flock(Fd(file), (mode == FileMode::Input ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
-            Fail(mode, path, errno);
+            Fail(mode, shown, errno);
         }
         if (mode == FileMode::Input || info.st_nlink == 0 || StillNamed(Fd(file), path)) return file;
-        if (attempt + 1 == kOpenAttempts) ThrowOpenFailure(mode, path, kFileReplacedReason);
+        if (attempt + 1 == kOpenAttempts) ThrowOpenFailure(mode, shown, kFileReplacedReason);
     }
 }
 
@@ -129,11 +136,11 @@ void CopyContent(int from, int to, const std::string& path) {
 
 bool TFileStream::OpenDescriptor(int fd) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) Fail(mode_, path_, errno);
+    if (::fstat(fd, &info) != 0) Fail(mode_, shown_, errno);
     // A pipe, a terminal or a device takes the bytes where it is opened again.
     if (!S_ISREG(info.st_mode)) return false;
     if (info.st_nlink == 0) {
-        ThrowOpenFailure(mode_, path_, DescriptorRefusedReason(fd, "a file that has no name any more"));
+        ThrowOpenFailure(mode_, shown_, DescriptorRefusedReason(fd, "a file that has no name any more"));
     }
     // Descriptors 0 to 2 come from the caller (velmor-rle ... /dev/stdout >
     // F): written through, as a filter writes them, at their position (the
@@ -144,29 +151,29 @@ bool TFileStream::OpenDescriptor(int fd) {
     const bool writable = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
     const bool atEnd = (flags & O_APPEND) != 0 || ::lseek(fd, 0, SEEK_CUR) == info.st_size;
     if (fd > 2 || mode_ == FileMode::Rewrite) {
-        ThrowOpenFailure(mode_, path_,
+        ThrowOpenFailure(mode_, shown_,
                          DescriptorRefusedReason(fd, "which is written only as standard output"));
     }
     if (!writable)
-        ThrowOpenFailure(mode_, path_, DescriptorRefusedReason(fd, "which is not open for writing"));
+        ThrowOpenFailure(mode_, shown_, DescriptorRefusedReason(fd, "which is not open for writing"));
     if (!atEnd) {
         ThrowOpenFailure(
-            mode_, path_,
+            mode_, shown_,
             DescriptorRefusedReason(fd, "whose position lies inside its file, which it would write over"));
     }
     handle_ = OwnedHandle(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
-    if (!handle_.IsOpen()) Fail(mode_, path_, errno);
+    if (!handle_.IsOpen()) Fail(mode_, shown_, errno);
     rollbackLength_ = info.st_size;
     return true;
 }
 
 void TFileStream::Open() {
-    if (mode_ != FileMode::Input && IsReadOnlyFile(path_)) Fail(mode_, path_, EACCES);
-    if (mode_ != FileMode::Input && !IsScratchFile(path_)) {
+    if (mode_ != FileMode::Input && IsReadOnlyFile(path_)) Fail(mode_, shown_, EACCES);
+    if (mode_ != FileMode::Input && followLink_ && !IsScratchFile(path_)) {
         if (const int fd = NamedDescriptor(path_); fd >= 0 && OpenDescriptor(fd)) return;
     }
     struct stat info {};
-    handle_ = OpenLocked(path_, mode_, info);
+    handle_ = OpenLocked(path_, shown_, mode_, followLink_, info);
     createdTarget_ = !handle_.IsOpen();
     const bool regular = createdTarget_ || S_ISREG(info.st_mode);
     if (mode_ == FileMode::Input) {
@@ -182,9 +189,10 @@ void TFileStream::Open() {
     // file (unnamed, reached through /proc/self/fd), is written where it is;
     // another file without a name is refused.
     if (!createdTarget_ && (!regular || info.st_nlink == 0)) {
-        if (regular && !IsScratchFile(path_)) ThrowOpenFailure(mode_, path_, "The file has no name any more");
+        if (regular && !IsScratchFile(path_))
+            ThrowOpenFailure(mode_, shown_, "The file has no name any more");
         if (mode_ == FileMode::Create && regular && ::ftruncate(Fd(handle_), 0) != 0)
-            Fail(mode_, path_, errno);
+            Fail(mode_, shown_, errno);
         return;
     }
     otherNames_ = createdTarget_ ? 0 : static_cast<std::uint32_t>(info.st_nlink - 1);
@@ -194,8 +202,10 @@ void TFileStream::Open() {
     // link itself could be replaced).
     target_ = path_;
     if (!createdTarget_) {
-        if (const int error = FollowLinks(path_, target_); error != 0) Fail(mode_, path_, error);
-        if (!StillNamed(Fd(handle_), target_)) ThrowOpenFailure(mode_, path_, kFileReplacedReason);
+        if (followLink_) {
+            if (const int error = FollowLinks(path_, target_); error != 0) Fail(mode_, shown_, error);
+        }
+        if (!StillNamed(Fd(handle_), target_)) ThrowOpenFailure(mode_, shown_, kFileReplacedReason);
     }
     // The folder is opened now, so that nothing about it can fail once the
     // file is replaced; a folder that may not be read is not synced.
@@ -210,9 +220,9 @@ void TFileStream::Open() {
         // half-written. It is refused.
         const int error = errno;
         if (!createdTarget_ && (error == EACCES || error == EPERM || error == EROFS)) {
-            ThrowOpenFailure(mode_, path_, FolderRefusedReason(error));
+            ThrowOpenFailure(mode_, shown_, FolderRefusedReason(error));
         }
-        Fail(mode_, path_, error);
+        Fail(mode_, shown_, error);
     }
     // Copies are left behind only where they have names (a file system
     // without unnamed files): only there is the folder looked through for
@@ -222,13 +232,13 @@ void TFileStream::Open() {
     handle_ = std::move(copy);
     // The new file is locked as well, so that it stays closed to others
     // from the moment it takes the file's name until the stream closes.
-    if (::flock(Fd(handle_), LOCK_EX | LOCK_NB) != 0) Fail(mode_, path_, errno);
+    if (::flock(Fd(handle_), LOCK_EX | LOCK_NB) != 0) Fail(mode_, shown_, errno);
     if (createdTarget_) return;
 
     if (const std::string refused = TakeMetadata(Fd(lockHandle_), info, Fd(handle_)); !refused.empty()) {
-        ThrowOpenFailure(mode_, path_, refused);
+        ThrowOpenFailure(mode_, shown_, refused);
     }
-    if (mode_ == FileMode::Rewrite) CopyContent(Fd(lockHandle_), Fd(handle_), path_);
+    if (mode_ == FileMode::Rewrite) CopyContent(Fd(lockHandle_), Fd(handle_), shown_);
 }
 
 void TFileStream::DiscardOutput() noexcept {
@@ -259,9 +269,9 @@ bool TFileStream::FlushFileSystem() {
     if (::syncfs(fd) == 0) return true;
 #endif
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::fsync(fd) != 0)) FailWrite(path_, -1);
+    if (::fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ::fsync(fd) != 0)) FailWrite(shown_, -1);
     if (folderHandle_.IsOpen() && ::fsync(Fd(folderHandle_)) != 0 && !SyncNotNeeded(errno))
-        FailWrite(path_, -1);
+        FailWrite(shown_, -1);
     return false;
 }
 
@@ -272,21 +282,22 @@ void TFileStream::CommitOutput(bool flush) {
         // its content is whole: a write takes the setuid and setgid bits and
         // the file capabilities away.
         struct stat old {};
-        if (::fstat(Fd(lockHandle_), &old) != 0) FailWrite(path_, -1);
+        if (::fstat(Fd(lockHandle_), &old) != 0) FailWrite(shown_, -1);
         if (const std::string refused = TakeMetadata(Fd(lockHandle_), old, fd); !refused.empty()) {
             DiscardOutput();
-            ThrowOpenFailure(mode_, path_, refused);
+            ThrowOpenFailure(mode_, shown_, refused);
         }
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || (flush && S_ISREG(info.st_mode) && ::fsync(fd) != 0)) FailWrite(path_, -1);
+    if (::fstat(fd, &info) != 0 || (flush && S_ISREG(info.st_mode) && ::fsync(fd) != 0))
+        FailWrite(shown_, -1);
     if (target_.empty()) {
         committed_ = true;
         return;
     }
     auto failReplace = [&](const std::string& reason) {
         DiscardOutput();
-        ThrowOpenFailure(mode_, path_, reason);
+        ThrowOpenFailure(mode_, shown_, reason);
     };
     if (createdTarget_) {
         // A new file: the copy takes the name unless a file of that name
@@ -307,7 +318,7 @@ void TFileStream::CommitOutput(bool flush) {
     // The new name reaches the disk with its folder. The file holds its new
     // content whatever happens here.
     if (flush && folderHandle_.IsOpen() && ::fsync(Fd(folderHandle_)) != 0 && !SyncNotNeeded(errno)) {
-        throw EWriteError("The file \"" + FullPath(path_) +
+        throw EWriteError("The file \"" + FullPath(shown_) +
                           "\" holds its new content, but its folder could not be written to the disk. " +
                           TrimReason(Reason(errno)));
     }
@@ -346,7 +357,7 @@ std::size_t TFileStream::WriteSome(const std::uint8_t* data, std::size_t count) 
     for (;;) {
         const ssize_t put = ::write(Fd(handle_), data, count);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) FailWrite(path_, put);
+        if (put <= 0) FailWrite(shown_, put);
         return static_cast<std::size_t>(put);
     }
 }

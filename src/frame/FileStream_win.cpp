@@ -194,6 +194,13 @@ void TFileStream::Open() {
     const Access how = AccessOf(mode_);
     const std::wstring wide = LongPath(WideFromUtf8(path_));
     if (mode_ != FileMode::Input && IsReadOnlyFile(wide)) Fail(mode_, path_, ERROR_ACCESS_DENIED);
+    if (!followLink_) {
+        // Looked at before the open: Windows opens no name relative to a
+        // folder that the caller holds.
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            ThrowOpenFailure(mode_, path_, "It is a symbolic link, which this output does not follow");
+    }
     handle_ = OwnedHandle(reinterpret_cast<std::intptr_t>(::CreateFileW(
         wide.c_str(), how.access, how.share, nullptr, how.disposition, FILE_ATTRIBUTE_NORMAL, nullptr)));
     if (!handle_.IsOpen()) {

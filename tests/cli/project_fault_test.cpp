@@ -150,6 +150,54 @@ TEST_F(ProjectFaults, ABlockFileSwappedForALinkWhileTheToolLooksIsRefused) {
     EXPECT_EQ(ReadFile(gameFile), original);
 }
 
+// Another program puts a link on the way of a block file that extract is
+// about to write: at its name, or in the place of its folder. Nothing is
+// written through the link.
+TEST_F(ProjectFaults, ExtractWritesNoBlockFileThroughALinkPutOnItsWay) {
+    struct Case {
+        const char* name;
+        bool folder; // the block folder becomes a link, not the file
+    };
+    for (const Case c : {Case{"file", false}, Case{"folder", true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir outside;
+        const std::string secret = outside.File("runs.bin");
+        WriteFile(secret, "the other program's");
+        fs::remove(PathFromUtf8(Block("runs"))); // extract writes it
+        const std::string marker = tmp.File("held");
+        Launch launch = Tool({"extract", projectFile});
+        launch.shim = {"VELMOR_SHIM_PAUSE_OPEN=" + marker, "VELMOR_SHIM_PAUSE_OPEN_NAME=runs.bin"};
+        Running tool(launch);
+        for (int i = 0; i < 15000 && !fs::exists(PathFromUtf8(marker)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(fs::exists(PathFromUtf8(marker))) << "the tool never opened the block file";
+        if (c.folder) {
+            fs::rename(PathFromUtf8(dir.File("blocks")), PathFromUtf8(dir.File("blocks.old")));
+            fs::create_directory_symlink(outside.Path(), PathFromUtf8(dir.File("blocks")));
+        } else {
+            fs::create_symlink(PathFromUtf8(secret), PathFromUtf8(Block("runs")));
+        }
+        fs::remove(PathFromUtf8(marker));
+        const int status = tool.Wait();
+        EXPECT_EQ(ReadText(secret), "the other program's");
+        EXPECT_EQ(Names(outside.Path()), std::vector<std::string>{"runs.bin"});
+        if (c.folder) {
+            // Written into the folder it held, under its new name.
+            EXPECT_EQ(status, 0) << Err();
+            EXPECT_TRUE(fs::exists(PathFromUtf8(dir.File("blocks.old/runs.bin"))));
+            fs::remove(PathFromUtf8(dir.File("blocks")));
+            fs::rename(PathFromUtf8(dir.File("blocks.old")), PathFromUtf8(dir.File("blocks")));
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(Err().find("It is a symbolic link, which this output does not follow"),
+                      std::string::npos)
+                << Err();
+            EXPECT_TRUE(fs::is_symlink(PathFromUtf8(Block("runs"))));
+            fs::remove(PathFromUtf8(Block("runs")));
+        }
+    }
+}
+
 TEST_F(ProjectFaults, AFailedExtractTakesBackItsFilesAndTheFoldersItMade) {
     WriteFile(projectFile, "folder = \"made/deep\"\n" + ReadText(projectFile));
     Launch launch = Tool({"extract", projectFile});
