@@ -195,11 +195,11 @@ void Build(const Options& options) {
                 summary =
                     "Wrote " + written + ": " + Tally(plan) + "; " + changed + " from " + table.file + "\n";
             } else {
-                for (std::size_t i = 0; i < table.blocks.size(); ++i) {
-                    const PlannedBlock& block = plan.blocks[i];
-                    if (block.state != BlockState::Edited) continue;
-                    inPlace->SetPosition(table.blocks[i].offset);
-                    inPlace->WriteBuffer(block.packed.data(), block.packed.size());
+                // Over the copy of the file that the stream made (inside the
+                // file system): only the edits are written.
+                for (const project::FileEdit& edit : project::PlannedEdits(table, plan)) {
+                    inPlace->SetPosition(edit.offset);
+                    inPlace->WriteBuffer(edit.bytes.data(), edit.bytes.size());
                 }
                 inPlace->Commit();
                 summary = "Changed " + BytesText(plan.changedBytes) + " of " + table.file + ": " +

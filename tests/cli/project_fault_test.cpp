@@ -210,5 +210,34 @@ TEST_F(ProjectFaults, AFailedExtractTakesBackItsFilesAndTheFoldersItMade) {
     EXPECT_TRUE(fs::is_empty(tmp.Path()));
 }
 
+// Block files are named many at a time: a failure after the first of them
+// were named takes those back too, a replaced one with its old bytes.
+TEST_F(ProjectFaults, AFailedExtractTakesBackTheFilesItNamedBefore) {
+    Bytes many;
+    std::string table = "file = \"MANY.DAT\"\nfolder = \"many\"\n";
+    for (int i = 0; i < 300; ++i) {
+        many.push_back(0x00); // a literal of one byte
+        many.push_back(static_cast<std::uint8_t>(i));
+        table += "[[block]]\nname = \"b" + std::to_string(i) + "\"\noffset = " + std::to_string(2 * i) +
+                 "\nsize = 1\n";
+    }
+    many = Concat({many, levelPacked});
+    table += "[[block]]\nname = \"level\"\nkind = \"map\"\noffset = 600\n";
+    WriteFile(dir.File("MANY.DAT"), many);
+    WriteFile(dir.File("many.toml"), table);
+    fs::create_directory(PathFromUtf8(dir.File("many")));
+    WriteFile(dir.File("many/b0.bin"), "old");
+
+    Launch launch = Tool({"extract", "--force", dir.File("many.toml")});
+    launch.fileSizeLimit = 1'000; // the map's 2,240 bytes do not fit
+    EXPECT_EQ(Running(launch).Wait(), 1);
+    EXPECT_NE(Err().find("; no block file changed: the 300 block files written before were taken back.\n"),
+              std::string::npos)
+        << Err();
+    EXPECT_EQ(Names(PathFromUtf8(dir.File("many"))), std::vector<std::string>{"b0.bin"});
+    EXPECT_EQ(ReadText(dir.File("many/b0.bin")), "old");
+    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+}
+
 } // namespace
 } // namespace velmor::testing
