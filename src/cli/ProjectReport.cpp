@@ -6,6 +6,7 @@
 #include "cli/FailureText.h"
 #include "cli/StdStreams.h"
 #include "frame/ErrorText.h"
+#include "project/TextWidth.h"
 #include "velmor/NumberText.h"
 
 namespace velmor::cli {
@@ -135,14 +136,14 @@ std::string BlocksText(std::size_t count) {
 
 BlockLines::BlockLines(const ProjectTable& table) {
     for (const BlockEntry& block : table.blocks) {
-        width_ = std::max(width_, block.name.size());
+        width_ = std::max(width_, project::TextWidth(block.name));
         digits_ = std::max(digits_, IntToHex(std::int64_t{block.offset} + project::kReadWindow, 1).size());
     }
 }
 
 std::string BlockLines::Line(const BlockEntry& block, const MeasuredBlock& measured,
                              const std::string& state) const {
-    std::string line = block.name + std::string(width_ - block.name.size(), ' ') + "  ";
+    std::string line = project::PadToWidth(block.name, width_) + "  ";
     line += block.kind == project::BlockKind::Map ? "map " : "data";
     const bool read = measured.packedSize > 0;
     std::string range = Hex(block.offset, digits_);

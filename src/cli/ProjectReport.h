@@ -35,7 +35,7 @@ public:
                      const std::string& state) const;
 
 private:
-    std::size_t width_ = 0;  // of the longest name
+    std::size_t width_ = 0;  // of the widest name, in the columns a terminal gives it
     std::size_t digits_ = 6; // of the offsets: six, more for offsets of 16 MiB and up
 };
 

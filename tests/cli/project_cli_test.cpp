@@ -333,6 +333,24 @@ TEST_F(Project, ABlockPast16MiBKeepsTheColumnsAndFailsAnIpsDryRun) {
     }
 }
 
+// Names outside ASCII line up by the columns a terminal gives them, not by
+// their bytes: Cyrillic letters take two bytes a column, Japanese ones three
+// bytes two columns, a combining accent two bytes and no column.
+TEST_F(Project, NamesOutsideAsciiKeepTheColumns) {
+    std::string table = ReadText(projectFile);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"title\"", "\"заглавие\""},
+                                   {"\"runs\"", "\"町の地図\""},
+                                   {"\"level\"", "\"cafe\xCC\x81\""}})
+        table.replace(table.find(from), from.size(), to);
+    WriteFile(projectFile, table);
+    const ToolRun extract = Run({"extract"});
+    ASSERT_EQ(extract.exitCode, 0) << extract.err;
+    const std::string lines = ToolText("\n") + extract.out;
+    for (const std::string line :
+         {"заглавие  data  $0001F0 - ", "町の地図  data  $", "cafe\xCC\x81      map   $"})
+        EXPECT_NE(lines.find(ToolText("\n") + line), std::string::npos) << line << "\n" << extract.out;
+}
+
 TEST_F(Project, JsonIsOneDocumentOnFailureToo) {
     // A table that does not load: the document holds its problems.
     WriteFile(projectFile, "file = 3\n");
