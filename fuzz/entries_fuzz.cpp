@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "frame/Entries.h"
 #include "velmor/Errors.h"
+#include "velmor/NumberText.h"
 
 using namespace velmor::fuzz;
 
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::optional<std::int32_t> expected = Model(text);
     try {
-        const std::int32_t got = velmor::frame::StrToInt(text);
+        const std::int32_t got = velmor::StrToInt(text);
         FUZZ_CHECK(expected.has_value());
         FUZZ_CHECK(got == *expected);
     } catch (const velmor::EConvertError& e) {
@@ -79,12 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(e.Message() == "'" + text + "' is not a valid integer value");
     }
 
-    const std::string hex = velmor::frame::IntToHex(value, digits);
+    const std::string hex = velmor::IntToHex(value, digits);
     char printed[32];
     std::snprintf(printed, sizeof printed, "%0*X", digits < 0 ? 0 : digits,
                   static_cast<std::uint32_t>(value));
     FUZZ_CHECK(hex == printed);
-    FUZZ_CHECK(velmor::frame::StrToInt("$" + hex) ==
-               static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+    FUZZ_CHECK(velmor::StrToInt("$" + hex) == static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
     return 0;
 }

@@ -1,7 +1,7 @@
 # Builds the extension module velmor._velmor: the C interface (src/capi) and
-# the code it stands on (the codec core, the frame's codec step), compiled
-# from the project's sources beside this folder into the module itself, so
-# that it needs no installed library.
+# the code it stands on (the codec core and the block layer, every source of
+# both), compiled from the project's sources beside this folder into the
+# module itself, so that it needs no installed library.
 import os
 from pathlib import Path
 
@@ -15,7 +15,7 @@ os.chdir(Path(__file__).resolve().parent)
 
 sources = [str(here / "src" / "_velmor.cpp")]
 sources += [str(root / "src" / "capi" / name) for name in ("velmor.cpp", "Status.cpp")]
-sources += [str(root / "src" / "frame" / name) for name in ("BlockCodec.cpp", "EntryErrors.cpp", "ErrorText.cpp")]
+sources += sorted(str(path) for path in (root / "src" / "block").glob("*.cpp"))
 sources += sorted(str(path) for path in (root / "src" / "core").rglob("*.cpp"))
 
 setup(

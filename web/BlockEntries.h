@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace velmor::web {
+#include "block/Kind.h"
 
-enum class Kind { Data = 0, Map = 1 };
+namespace velmor::web {
 
 struct BlockEntries {
     std::int32_t offset = 0;
@@ -20,13 +20,9 @@ struct BlockEntries {
 };
 
 // Converts and checks the two texts for a file of fileSize bytes. Throws the
-// frame's entry refusals (EEntryConvertError, EEntryRangeError,
+// block layer's entry refusals (EEntryConvertError, EEntryRangeError,
 // EEntryLimitError).
-BlockEntries CheckBlockEntries(Kind kind, const std::string& offsetText, const std::string& sizeText,
+BlockEntries CheckBlockEntries(block::Kind kind, const std::string& offsetText, const std::string& sizeText,
                                std::int64_t fileSize);
-
-// Checks an unpacked size given as a number (the module's decompress calls)
-// as the window checks its Size.
-void CheckUnpackedSize(Kind kind, std::int64_t size);
 
 } // namespace velmor::web

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "BlockEntries.h"
-#include "BlockSteps.h"
-#include "frame/Entries.h"
-#include "frame/ErrorText.h"
-#include "frame/Report.h"
+#include "MapCodes.h"
+#include "block/BlockCodec.h"
+#include "block/ErrorText.h"
+#include "block/Report.h"
 #include "project/BlockCodec.h"
 #include "project/BlockPicture.h"
 #include "project/BpsPatch.h"
@@ -24,13 +24,14 @@
 #include "project/TileImage.h"
 #include "project/TileRender.h"
 #include "velmor/Find.h"
+#include "velmor/NumberText.h"
 
 #include <nlohmann/json.hpp>
 
 namespace {
 
 using velmor::ByteArray;
-using velmor::web::Kind;
+using velmor::block::Kind;
 
 struct LastStep {
     ByteArray bytes;
@@ -47,9 +48,9 @@ template <class Step> int Run(Step&& step) {
         step();
         return 0;
     } catch (const std::exception& error) {
-        last.error = velmor::frame::ShownErrorMessage(velmor::frame::FailureMessage(error));
+        last.error = velmor::block::ShownErrorMessage(velmor::block::FailureMessage(error));
     } catch (...) {
-        last.error = velmor::frame::ShownErrorMessage("Internal error");
+        last.error = velmor::block::ShownErrorMessage("Internal error");
     }
     return -1;
 }
@@ -114,7 +115,7 @@ EMSCRIPTEN_KEEPALIVE int vw_number(int index) { return index >= 0 && index < 3 ?
 
 // An entry's text as a number: number 0.
 EMSCRIPTEN_KEEPALIVE int vw_str_to_int(const char* text) {
-    return Run([&] { last.numbers[0] = velmor::frame::StrToInt(text); });
+    return Run([&] { last.numbers[0] = velmor::StrToInt(text); });
 }
 
 // The Offset and Size of a block in a file of fileSize bytes: numbers 0
@@ -133,9 +134,9 @@ EMSCRIPTEN_KEEPALIVE int vw_check_entries(int kind, const char* offsetText, cons
 // Unpacks size bytes from packed: the bytes, and number 0 the packed bytes used.
 EMSCRIPTEN_KEEPALIVE int vw_unpack(int kind, const std::uint8_t* packed, int packedSize, double size) {
     return Run([&] {
-        velmor::web::CheckUnpackedSize(KindOf(kind), static_cast<std::int64_t>(size));
-        auto block = velmor::web::UnpackBlock(KindOf(kind), Bytes(packed, packedSize),
-                                              static_cast<std::int32_t>(size));
+        velmor::block::CheckUnpackedCount(KindOf(kind), static_cast<std::int64_t>(size));
+        auto block = velmor::block::UnpackBlock(KindOf(kind), Bytes(packed, packedSize),
+                                                static_cast<std::int32_t>(size));
         last.bytes = std::move(block.bytes);
         last.numbers[0] = block.packedSize;
     });
@@ -144,7 +145,7 @@ EMSCRIPTEN_KEEPALIVE int vw_unpack(int kind, const std::uint8_t* packed, int pac
 // Packs a whole block: the packed bytes.
 EMSCRIPTEN_KEEPALIVE int vw_pack(int kind, const std::uint8_t* unpacked, int size, int shortest) {
     return Run(
-        [&] { last.bytes = velmor::web::PackBlock(KindOf(kind), Bytes(unpacked, size), shortest != 0); });
+        [&] { last.bytes = velmor::block::PackBlock(KindOf(kind), Bytes(unpacked, size), shortest != 0); });
 }
 
 // The code of every cell of a map: 0 a literal, 1 the previous word, 2 the
@@ -160,7 +161,7 @@ EMSCRIPTEN_KEEPALIVE int vw_code_map(const std::uint8_t* grid, int size, int sho
 // The decompress report of a block: the text.
 EMSCRIPTEN_KEEPALIVE int vw_report(int packedSize, int offset) {
     return Run([&] {
-        last.text = velmor::frame::MakeReport(
+        last.text = velmor::block::MakeReport(
                         velmor::MakeResultPair(0, static_cast<std::uint32_t>(packedSize)), offset)
                         .text;
     });

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "frame/ErrorText.h"
+#include "block/ErrorText.h"
 #include "velmor/ErrorTable.h"
 #include "velmor/Errors.h"
 #include "velmor/velmor.h"
@@ -16,10 +16,10 @@ constexpr int kStatusCount = VELMOR_ERROR_MAP_CODEC_LIMIT + 1;
 // The texts, made once at load time, so that no call allocates for them.
 struct Texts {
     std::array<std::string, kStatusCount> shown;
-    std::string unknown = frame::ShownErrorMessage("Unknown error");
+    std::string unknown = block::ShownErrorMessage("Unknown error");
     Texts() {
         for (int s = 0; s < kStatusCount; ++s)
-            shown[static_cast<std::size_t>(s)] = frame::ShownErrorMessage(ErrorEntryOfStatus(s)->text);
+            shown[static_cast<std::size_t>(s)] = block::ShownErrorMessage(ErrorEntryOfStatus(s)->text);
     }
 };
 
@@ -36,7 +36,7 @@ int CurrentExceptionStatus() noexcept {
     try {
         throw;
     } catch (const std::exception& error) {
-        return ErrorEntryOf(frame::FailureCode(error)).status;
+        return ErrorEntryOf(block::FailureCode(error)).status;
     } catch (...) {
         return VELMOR_ERROR_INTERNAL;
     }

@@ -1,7 +1,7 @@
 // The functions of velmor.h: each checks its buffers and sizes once, here at
 // the edge (every size_t is taken; what a function cannot use is refused or,
 // for an input that is only read, bounded by what the function can read),
-// calls the codec core or the commands' codec step (frame/BlockCodec.h), and
+// calls the codec core or the commands' codec step (block/BlockCodec.h), and
 // turns every exception into its status, so that none leaves the library.
 #include "velmor/velmor.h"
 
@@ -12,9 +12,8 @@
 #include <span>
 #include <string>
 
+#include "block/BlockCodec.h"
 #include "capi/Status.h"
-#include "frame/BlockCodec.h"
-#include "frame/CommandFrame.h"
 #include "velmor/Errors.h"
 #include "velmor/MapGrid.h"
 #include "velmor/RLE.h"
@@ -23,7 +22,7 @@
 namespace {
 
 using velmor::ByteArray;
-using velmor::frame::Group;
+using velmor::block::Kind;
 
 // The largest array that the bit writer takes: its bit count is 32-bit.
 constexpr std::uint64_t kBitWriterMaxBytes = 268'435'455;
@@ -46,8 +45,8 @@ static_assert(VELMOR_MAX_MAP_CODEC_INPUT <= VELMOR_MAX_MAP_INPUT);
 // least one byte, from at most two packed bytes, but the last one may be a
 // literal of 128 bytes cut after its first. A map's codes take at most 16
 // bits a word.
-std::size_t ReadableBytes(Group group, std::size_t size) {
-    return group == Group::Data ? 2 * size + 128 : size;
+std::size_t ReadableBytes(Kind group, std::size_t size) {
+    return group == Kind::Data ? 2 * size + 128 : size;
 }
 
 // Runs body, which returns a status, and gives the status of any exception.
@@ -65,7 +64,7 @@ std::span<const std::uint8_t> In(const void* data, std::size_t size) {
 
 std::span<std::uint8_t> Out(void* data, std::size_t size) { return {static_cast<std::uint8_t*>(data), size}; }
 
-// A size as the frame's 64-bit counts take it.
+// A size as the block layer's 64-bit counts take it.
 std::int64_t SignedSize(std::size_t size) {
     return static_cast<std::int64_t>(std::min<std::uint64_t>(size, INT64_MAX));
 }
@@ -92,7 +91,7 @@ int CompressData(const void* src, std::size_t srcSize, void* dst, std::size_t ds
                  std::size_t* packedSize, bool shortest) {
     if (Missing(src, srcSize) || packedSize == nullptr) return VELMOR_ERROR_NULL_POINTER;
     return Guarded([&] {
-        velmor::frame::CheckCompressInput(Group::Data, SignedSize(srcSize));
+        velmor::block::CheckCompressInput(Kind::Data, SignedSize(srcSize));
         const auto count = static_cast<std::int32_t>(srcSize);
         const auto bound = static_cast<std::size_t>(velmor::MaxPackedDataSize(count));
         const std::size_t room = std::min(dstCapacity, bound);
@@ -118,13 +117,13 @@ int CompressData(const void* src, std::size_t srcSize, void* dst, std::size_t ds
     });
 }
 
-// Packs a map as frame::PackMap does, without a copy of the caller's map:
+// Packs a map as block::PackMap does, without a copy of the caller's map:
 // only its grid is read, and the words after the grid are zero words.
 int CompressMap(const void* src, std::size_t srcSize, void* dst, std::size_t dstCapacity,
                 std::size_t* packedSize, bool shortest) {
     if (Missing(src, srcSize) || packedSize == nullptr) return VELMOR_ERROR_NULL_POINTER;
     return Guarded([&] {
-        velmor::frame::CheckCompressInput(Group::Map, SignedSize(srcSize));
+        velmor::block::CheckCompressInput(Kind::Map, SignedSize(srcSize));
         if (srcSize > VELMOR_MAX_MAP_CODEC_INPUT) return Status(VELMOR_ERROR_MAP_CODEC_LIMIT);
         const auto bound = static_cast<std::size_t>(MapPackedBound(srcSize));
         const std::size_t room = std::min(dstCapacity, bound);
@@ -147,68 +146,26 @@ int CompressMap(const void* src, std::size_t srcSize, void* dst, std::size_t dst
     });
 }
 
-// How far an unpacking got: packed bytes read, unpacked bytes written.
-struct Progress {
-    std::size_t read = 0;
-    std::size_t written = 0;
-};
+using velmor::block::Progress;
 
 // Unpacks output.size() bytes (a size that CheckUnpackedSize took) of the
 // block at window[0] as a decompress does, and sets progress; on an overrun
 // also before it raises. Returns the block's packed bytes.
-std::size_t UnpackAt(Group group, std::span<const std::uint8_t> window, std::span<std::uint8_t> output,
+std::size_t UnpackAt(Kind kind, std::span<const std::uint8_t> window, std::span<std::uint8_t> output,
                      Progress& progress) {
     velmor::TRLE codec;
-    if (group == Group::Data) {
-        try {
-            velmor::frame::UnpackDataBlock(codec, window, output);
-        } catch (const velmor::EAccessViolation&) {
-            progress = {static_cast<std::size_t>(codec.GetPackedPos()),
-                        static_cast<std::size_t>(codec.GetUnpackedPos())};
-            throw;
-        }
-        // The result pair keeps 16 bits of the packed count; a block of 65,535
-        // bytes may take up to 66,047, which the codec's own count holds.
-        progress = {static_cast<std::size_t>(codec.GetPackedPos()), output.size()};
-        return progress.read;
-    }
-    // The map codec reads at most 16 bits a word, as many bytes as it
-    // unpacks: no byte after those can change the result, so only they are
-    // copied into the Byte array that it reads.
-    const ByteArray packed(window.begin(), window.begin() + std::min(window.size(), output.size()));
-    // The codec's order, reordered into the grid as frame::UnpackBlock does,
-    // here also for the words unpacked before an overrun.
-    ByteArray words(output.size(), 0);
-    auto intoGrid = [&] {
-        ByteArray grid(output.size(), 0);
-        velmor::CodecOrderToGrid(words, grid);
-        std::copy(grid.begin(), grid.end(), output.begin());
-    };
-    // The bytes read come from the reader's own count: the result pair keeps
-    // only 16 bits of it, and a map of literals past 65,535 bytes reads more.
-    auto bytesRead = [&] { return (static_cast<std::size_t>(codec.GetReader()->GetBitPos()) + 7) / 8; };
-    try {
-        codec.DecompressMap(packed, words);
-        intoGrid();
-        // Every byte of the output is the map's, an odd last byte included
-        // (zero), as the result pair counts the whole output.
-        progress = {bytesRead(), output.size()};
-        return progress.read;
-    } catch (const velmor::EAccessViolation&) {
-        intoGrid();
-        progress = {bytesRead(), 2 * static_cast<std::size_t>(codec.GetUnpackedPos())};
-        throw;
-    }
+    velmor::block::UnpackBlock(codec, kind, window, output, &progress);
+    return progress.read;
 }
 
 // Unpacks dstSize bytes of the block at src[0] as a decompress does from its
 // read window, and reports how far it got.
-int Unpack(Group group, const void* src, std::size_t srcSize, void* dst, std::size_t dstSize,
+int Unpack(Kind group, const void* src, std::size_t srcSize, void* dst, std::size_t dstSize,
            Progress& progress) {
     if (Missing(src, srcSize) || Missing(dst, dstSize)) return VELMOR_ERROR_NULL_POINTER;
     return Guarded([&] {
         const auto size = static_cast<std::int32_t>(std::min<std::size_t>(dstSize, INT32_MAX));
-        velmor::frame::CheckUnpackedSize(group, size, std::to_string(dstSize));
+        velmor::block::CheckUnpackedSize(group, size, std::to_string(dstSize));
         const std::size_t readable = std::min(srcSize, ReadableBytes(group, dstSize));
         if (Overlap(src, readable, dst, dstSize)) return Status(VELMOR_ERROR_OVERLAP);
         UnpackAt(group, In(src, readable), Out(dst, dstSize), progress);
@@ -216,7 +173,7 @@ int Unpack(Group group, const void* src, std::size_t srcSize, void* dst, std::si
     });
 }
 
-int UnpackReporting(Group group, const void* src, std::size_t srcSize, void* dst, std::size_t dstSize,
+int UnpackReporting(Kind group, const void* src, std::size_t srcSize, void* dst, std::size_t dstSize,
                     std::size_t* packedSize) {
     if (packedSize == nullptr) return VELMOR_ERROR_NULL_POINTER;
     Progress progress;
@@ -225,7 +182,7 @@ int UnpackReporting(Group group, const void* src, std::size_t srcSize, void* dst
     return status;
 }
 
-int UnpackReportingProgress(Group group, const void* src, std::size_t srcSize, void* dst, std::size_t dstSize,
+int UnpackReportingProgress(Kind group, const void* src, std::size_t srcSize, void* dst, std::size_t dstSize,
                             std::size_t* srcUsed, std::size_t* dstWritten) {
     Progress progress;
     const int status = Unpack(group, src, srcSize, dst, dstSize, progress);
@@ -271,12 +228,12 @@ int velmor_compress_best(const void* src, size_t src_size, void* dst, size_t dst
 }
 
 int velmor_decompress(const void* src, size_t src_size, void* dst, size_t dst_size, size_t* packed_size) {
-    return UnpackReporting(Group::Data, src, src_size, dst, dst_size, packed_size);
+    return UnpackReporting(Kind::Data, src, src_size, dst, dst_size, packed_size);
 }
 
 int velmor_decompress_ex(const void* src, size_t src_size, void* dst, size_t dst_size, size_t* src_used,
                          size_t* dst_written) {
-    return UnpackReportingProgress(Group::Data, src, src_size, dst, dst_size, src_used, dst_written);
+    return UnpackReportingProgress(Kind::Data, src, src_size, dst, dst_size, src_used, dst_written);
 }
 
 int velmor_compress_map(const void* src, size_t src_size, void* dst, size_t dst_capacity,
@@ -290,12 +247,12 @@ int velmor_compress_map_best(const void* src, size_t src_size, void* dst, size_t
 }
 
 int velmor_decompress_map(const void* src, size_t src_size, void* dst, size_t dst_size, size_t* packed_size) {
-    return UnpackReporting(Group::Map, src, src_size, dst, dst_size, packed_size);
+    return UnpackReporting(Kind::Map, src, src_size, dst, dst_size, packed_size);
 }
 
 int velmor_decompress_map_ex(const void* src, size_t src_size, void* dst, size_t dst_size, size_t* src_used,
                              size_t* dst_written) {
-    return UnpackReportingProgress(Group::Map, src, src_size, dst, dst_size, src_used, dst_written);
+    return UnpackReportingProgress(Kind::Map, src, src_size, dst, dst_size, src_used, dst_written);
 }
 
 int velmor_grid_to_codec_order(const void* grid, void* words) {
@@ -312,10 +269,10 @@ int velmor_measure_block(const void* file, size_t file_size, size_t offset, size
     return Guarded([&] {
         if (offset > file_size) return Status(VELMOR_ERROR_RANGE);
         const auto window =
-            static_cast<std::size_t>(velmor::frame::ReadWindowLength(SignedSize(file_size - offset), 0));
-        const Group group = is_map != 0 ? Group::Map : Group::Data;
+            static_cast<std::size_t>(velmor::block::ReadWindowLength(SignedSize(file_size - offset), 0));
+        const Kind group = is_map != 0 ? Kind::Map : Kind::Data;
         const auto size = static_cast<std::int32_t>(std::min<std::size_t>(unpacked_size, INT32_MAX));
-        velmor::frame::CheckUnpackedSize(group, size, std::to_string(unpacked_size));
+        velmor::block::CheckUnpackedSize(group, size, std::to_string(unpacked_size));
         ByteArray output(static_cast<std::size_t>(size));
         Progress progress;
         const std::size_t packed =

@@ -19,9 +19,9 @@ std::string ArgumentFrontEnd::SizeText() { return answers_.sizeText; }
 
 void ArgumentFrontEnd::ClearClipboard() {}
 
-void ArgumentFrontEnd::CopyToClipboard(const frame::Report&) {}
+void ArgumentFrontEnd::CopyToClipboard(const block::Report&) {}
 
-void ArgumentFrontEnd::ShowReport(const frame::Report& report) {
+void ArgumentFrontEnd::ShowReport(const block::Report& report) {
     if (reportStream_ != nullptr) WriteText(reportStream_, report.text + "\n");
 }
 

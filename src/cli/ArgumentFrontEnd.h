@@ -30,9 +30,9 @@ public:
     std::string SizeText() override;
     // There is no clipboard on the command line: both do nothing.
     void ClearClipboard() override;
-    void CopyToClipboard(const frame::Report& report) override;
+    void CopyToClipboard(const block::Report& report) override;
     // Throws EWriteError "Stream write error" when the stream does not take it.
-    void ShowReport(const frame::Report& report) override;
+    void ShowReport(const block::Report& report) override;
 
 private:
     Answers answers_;

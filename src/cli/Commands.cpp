@@ -8,12 +8,12 @@
 #include "cli/FailureText.h"
 #include "cli/JsonReport.h"
 #include "cli/StdStreams.h"
-#include "frame/Entries.h"
 #include "velmor/Errors.h"
+#include "velmor/NumberText.h"
 
 namespace velmor::cli {
 
-frame::Group GroupOf(const Options& options) { return options.map ? frame::Group::Map : frame::Group::Data; }
+block::Kind GroupOf(const Options& options) { return options.map ? block::Kind::Map : block::Kind::Data; }
 
 void RunCompress(const Options& options) {
     StdStreamFiles files;
@@ -60,7 +60,7 @@ void ReportFailure(const Options& options, const std::string& offsetText, const 
     if (options.format == ReportFormat::Json && reportStream != nullptr) {
         std::optional<std::int32_t> offset;
         try {
-            offset = frame::StrToInt(offsetText);
+            offset = StrToInt(offsetText);
         } catch (const EConvertError&) {
             // not a number: the line says null
         }

@@ -7,7 +7,7 @@
 
 namespace velmor::cli {
 
-frame::Group GroupOf(const Options& options);
+block::Kind GroupOf(const Options& options);
 
 // compress INPUT OUTPUT: packs INPUT whole (the shortest packing with --best)
 // and creates or rewrites OUTPUT.

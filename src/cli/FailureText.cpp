@@ -1,20 +1,20 @@
 #include "cli/FailureText.h"
 
-#include "frame/EntryErrors.h"
-#include "frame/ErrorText.h"
+#include "block/EntryErrors.h"
+#include "block/ErrorText.h"
 #include "velmor/ErrorTable.h"
 
 namespace velmor::cli {
 
 namespace {
 
-const char* OptionOf(frame::Entry entry) { return entry == frame::Entry::Offset ? "--offset" : "--size"; }
+const char* OptionOf(block::Entry entry) { return entry == block::Entry::Offset ? "--offset" : "--size"; }
 
 } // namespace
 
 std::string FailureText(const std::exception& error) {
-    const std::string message = frame::FailureMessage(error);
-    const frame::EntryRefusal* refusal = frame::AsEntryRefusal(error);
+    const std::string message = block::FailureMessage(error);
+    const block::EntryRefusal* refusal = block::AsEntryRefusal(error);
 
     std::string text;
     if (refusal != nullptr) {
@@ -23,16 +23,16 @@ std::string FailureText(const std::exception& error) {
         if (refusal->Allowed()) text += " " + refusal->EntryText();
         text += ": ";
     }
-    text += frame::ShownErrorMessage(message);
+    text += block::ShownErrorMessage(message);
     // The program's own messages are Russian; their explanations say the
     // same in English.
-    if (const char* english = ErrorEntryOf(frame::FailureCode(error)).explanation) {
+    if (const char* english = ErrorEntryOf(block::FailureCode(error)).explanation) {
         text += std::string(" (") + english + ")";
     }
     if (refusal != nullptr && refusal->Allowed()) {
-        const frame::EntryRange& range = *refusal->Allowed();
+        const block::EntryRange& range = *refusal->Allowed();
         text += " Allowed range: " + std::to_string(range.low) + " to " + std::to_string(range.high);
-        text += refusal->RefusedEntry() == frame::Entry::Offset ? ", the size of the file." : ".";
+        text += refusal->RefusedEntry() == block::Entry::Offset ? ", the size of the file." : ".";
     }
     return text;
 }

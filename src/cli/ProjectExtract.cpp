@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "block/ErrorText.h"
 #include "cli/FailureText.h"
 #include "cli/ProjectCommands.h"
 #include "cli/ProjectFiles.h"
 #include "cli/ProjectPaths.h"
 #include "cli/ProjectReport.h"
 #include "cli/StdStreams.h"
-#include "frame/ErrorText.h"
 #include "frame/FileStream.h"
 #include "frame/Utf8Path.h"
 #include "project/ExtractPlan.h"
@@ -58,7 +58,7 @@ public:
                     fs::remove(frame::PathFromUtf8(folder_->PathOf(it->name)));
                 }
             } catch (const std::exception& e) {
-                PrintProblem("could not take back " + it->path + ": " + frame::FailureMessage(e));
+                PrintProblem("could not take back " + it->path + ": " + block::FailureMessage(e));
             }
         }
         std::error_code ignored;

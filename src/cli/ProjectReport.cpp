@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "block/ErrorText.h"
 #include "cli/FailureText.h"
 #include "cli/StdStreams.h"
-#include "frame/ErrorText.h"
 #include "project/TextWidth.h"
 #include "velmor/NumberText.h"
 
@@ -195,7 +195,7 @@ void RunReported(const char* command, const Options& options, const std::functio
 }
 
 void PrintProblem(const std::string& problem) {
-    PutText(stderr, "velmor-rle: " + frame::ShownErrorMessage(problem) + "\n");
+    PutText(stderr, "velmor-rle: " + block::ShownErrorMessage(problem) + "\n");
 }
 
 std::string PlanLines(const Project& project, const Planned& planned, bool best) {

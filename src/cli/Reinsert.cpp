@@ -8,10 +8,10 @@
 #include "cli/Commands.h"
 #include "cli/StdStreams.h"
 #include "frame/CommandFrame.h"
-#include "frame/Entries.h"
 #include "frame/FileMessages.h"
 #include "frame/FileStream.h"
 #include "velmor/Errors.h"
+#include "velmor/NumberText.h"
 #include "velmor/RLE.h"
 
 namespace velmor::cli {
@@ -22,7 +22,7 @@ std::string Hex(std::int64_t value) {
     // Appended rather than "$" + ...: GCC 12 at -O3 warns falsely (restrict)
     // on inserting before a temporary string.
     std::string text = "$";
-    text += frame::IntToHex(value, 6);
+    text += IntToHex(value, 6);
     return text;
 }
 
@@ -92,7 +92,7 @@ ReinsertResult MeasureReinsert(const Options& options) {
     ReinsertResult result;
     // The frame converts the same text again; a bad text fails there first.
     result.oldPackedSize = MeasureOldBlock(options, file, result.oldBlockFailure);
-    result.offset = frame::StrToInt(options.offsetText);
+    result.offset = StrToInt(options.offsetText);
 
     StdStreamFiles files;
     const std::string input = files.InputPath(options.input);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "block/ErrorText.h"
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/FailureText.h"
@@ -14,7 +15,6 @@
 #include "cli/ProjectCommands.h"
 #include "cli/Reinsert.h"
 #include "cli/StdStreams.h"
-#include "frame/ErrorText.h"
 #include "frame/StandardOutputLines.h"
 
 #ifdef _WIN32
@@ -83,7 +83,7 @@ int Main(int argc, const char* const* argv) {
         // status a shell shows for it.
         return velmor::cli::kReaderGoneExitCode;
     } catch (const velmor::cli::EUsageError& e) {
-        PrintError(velmor::frame::ShownErrorMessage(e.Message()));
+        PrintError(velmor::block::ShownErrorMessage(e.Message()));
         velmor::cli::PutText(stderr, velmor::cli::UsageText());
         return velmor::cli::kUsageExitCode;
     } catch (const std::exception& e) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "frame/BlockCodec.h"
-#include "frame/Entries.h"
-#include "frame/EntryErrors.h"
+#include "block/BlockCodec.h"
+#include "block/EntryErrors.h"
 #include "velmor/ErrorTable.h"
 #include "velmor/Errors.h"
+#include "velmor/NumberText.h"
 #include "velmor/RLEBest.h"
 
 namespace velmor::frame {
@@ -15,11 +15,11 @@ namespace {
 constexpr const char* kRangeCheckError = ErrorText(ErrorCode::RangeCheck);
 
 // Converts an entry's text; a refusal names the entry.
-std::int32_t ConvertEntry(Entry entry, const std::string& text) {
+std::int32_t ConvertEntry(block::Entry entry, const std::string& text) {
     try {
         return StrToInt(text);
     } catch (const EConvertError& error) {
-        throw EEntryConvertError(error, entry, text);
+        throw block::EEntryConvertError(error, entry, text);
     }
 }
 
@@ -46,25 +46,25 @@ TCommandFrame::TCommandFrame(FrontEnd& frontEnd) : frontEnd_(frontEnd) {}
 
 TCommandFrame::~TCommandFrame() = default;
 
-void TCommandFrame::Compress(Group group) {
+void TCommandFrame::Compress(Kind group) {
     const auto input = frontEnd_.ChooseInputFile();
     if (!input) return;
     CommandScope scope(*this);
 
     inStream_ = std::make_unique<TFileStream>(*input, FileMode::Input);
     const std::int64_t size = inStream_->Size();
-    CheckCompressInput(group, size);
+    block::CheckCompressInput(group, size);
     inLength_ = static_cast<std::int32_t>(size);
     inBuffer_.resize(static_cast<std::size_t>(inLength_));
     inStream_->ReadBuffer(inBuffer_.data(), inBuffer_.size());
 
-    const std::int64_t outSize = group == Group::Map ? inLength_ : MaxPackedDataSize(inLength_);
+    const std::int64_t outSize = group == Kind::Map ? inLength_ : MaxPackedDataSize(inLength_);
 
     codec_ = std::make_unique<TRLE>();
-    if (group == Group::Map) {
+    if (group == Kind::Map) {
         dataOutput_.reset();
         outBuffer_.resize(static_cast<std::size_t>(outSize));
-        packedLength_ = PackMap(*codec_, inBuffer_, outBuffer_, shortestPacking_);
+        packedLength_ = block::PackMap(*codec_, inBuffer_, outBuffer_, shortestPacking_);
     } else if (shortestPacking_) {
         dataOutput_.reset();
         outBuffer_.resize(static_cast<std::size_t>(outSize));
@@ -97,7 +97,7 @@ std::span<const std::uint8_t> TCommandFrame::PackedBytes() const noexcept {
     return {outBuffer_.data(), std::min(packed, outBuffer_.size())};
 }
 
-void TCommandFrame::Decompress(Group group) {
+void TCommandFrame::Decompress(Kind group) {
     const auto input = frontEnd_.ChooseInputFile();
     if (!input) return;
     CommandScope scope(*this);
@@ -106,29 +106,31 @@ void TCommandFrame::Decompress(Group group) {
     // The Offset entry is converted first, so when both texts are invalid
     // the message names the Offset's.
     const std::string offsetText = frontEnd_.OffsetText();
-    offset_ = ConvertEntry(Entry::Offset, offsetText);
+    offset_ = ConvertEntry(block::Entry::Offset, offsetText);
     const std::string sizeText = frontEnd_.SizeText();
-    outLength_ = ConvertEntry(Entry::Size, sizeText);
+    outLength_ = ConvertEntry(block::Entry::Size, sizeText);
 
     // Positioning: a block lies at or after the file's start. The file's
     // size is asked for only to name the allowed range: an input that is not
     // a regular file is read no further than the read window.
-    const auto offsets = [&] { return EntryRange{0, inStream_->Size()}; };
-    if (offset_ < 0) throw EEntryRangeError(kRangeCheckError, Entry::Offset, offsetText, offsets());
+    const auto offsets = [&] { return block::EntryRange{0, inStream_->Size()}; };
+    if (offset_ < 0)
+        throw block::EEntryRangeError(kRangeCheckError, block::Entry::Offset, offsetText, offsets());
     inStream_->SetPosition(offset_);
 
     // The read window: at most kReadWindow bytes, none beyond the file's end.
-    const std::int64_t left = inStream_->Remaining(kReadWindow);
-    if (left < 0) throw EEntryRangeError(kRangeCheckError, Entry::Offset, offsetText, offsets());
-    inLength_ = static_cast<std::int32_t>(std::min<std::int64_t>(left, kReadWindow));
+    const std::int64_t left = inStream_->Remaining(block::kReadWindow);
+    if (left < 0)
+        throw block::EEntryRangeError(kRangeCheckError, block::Entry::Offset, offsetText, offsets());
+    inLength_ = static_cast<std::int32_t>(std::min<std::int64_t>(left, block::kReadWindow));
     inBuffer_.resize(static_cast<std::size_t>(inLength_));
     inStream_->ReadBuffer(inBuffer_.data(), inBuffer_.size());
 
-    CheckUnpackedSize(group, outLength_, sizeText);
+    block::CheckUnpackedSize(group, outLength_, sizeText);
     outBuffer_.resize(static_cast<std::size_t>(outLength_));
 
     codec_ = std::make_unique<TRLE>();
-    unpackResult_ = UnpackBlock(*codec_, group, inBuffer_, outBuffer_);
+    unpackResult_ = block::UnpackBlock(*codec_, group, inBuffer_, outBuffer_);
 
     const auto output = frontEnd_.ChooseOutputFile();
     if (output) {
@@ -149,7 +151,7 @@ void TCommandFrame::Decompress(Group group) {
     }
 
     frontEnd_.ClearClipboard();
-    const Report report = MakeReport(unpackResult_, offset_);
+    const block::Report report = block::MakeReport(unpackResult_, offset_);
     frontEnd_.CopyToClipboard(report);
     frontEnd_.ShowReport(report);
 }

@@ -15,35 +15,19 @@
 #include <memory>
 #include <span>
 
+#include "block/Kind.h"
 #include "frame/FileStream.h"
 #include "frame/FrontEnd.h"
 #include "velmor/ByteArray.h"
-#include "velmor/ErrorTable.h"
 #include "velmor/RLE.h"
 
 namespace velmor::frame {
 
 class CommandScope;
 
-// Which group of the window a command runs for.
-enum class Group { Data, Map };
-
-// The read window of a decompress: at most this many bytes from the Offset.
-inline constexpr std::int32_t kReadWindow = 16'383;
-// The largest Size of a decompress: the result pair carries 16-bit counts.
-inline constexpr std::int32_t kMaxUnpackedSize = 65'535;
-// The largest input of a compress: its length must fit a signed 32-bit count,
-inline constexpr std::int64_t kMaxInputSize = 0x7FFF'FFFF;
-// and for data also its largest packed size, which the output buffer holds.
-inline constexpr std::int64_t kMaxDataInputSize = 2'130'836'486;
-static_assert(MaxPackedDataSize(kMaxDataInputSize) <= kMaxInputSize &&
-              MaxPackedDataSize(kMaxDataInputSize + 1) > kMaxInputSize);
-
-// The program's own refusals (Russian, like its other own texts).
-inline constexpr const char* kMapFileTooShortMessage = ErrorText(ErrorCode::MapFileTooShort);
-inline constexpr const char* kMapSizeTooSmallMessage = ErrorText(ErrorCode::MapSizeTooSmall);
-inline constexpr const char* kDataInputTooLargeMessage = ErrorText(ErrorCode::DataInputTooLarge);
-inline constexpr const char* kMapInputTooLargeMessage = ErrorText(ErrorCode::MapInputTooLarge);
+// A command runs for the window's data group or its map group: the block
+// kind that it packs or unpacks.
+using block::Kind;
 
 class TCommandFrame {
 public:
@@ -54,10 +38,10 @@ public:
     TCommandFrame& operator=(const TCommandFrame&) = delete;
 
     // Packs a whole file and writes the packed bytes to a new or emptied file.
-    void Compress(Group group);
+    void Compress(Kind kind);
     // Unpacks Size bytes of a block at Offset, appends them to an existing
     // file or writes a new one, and reports the block's size and range.
-    void Decompress(Group group);
+    void Decompress(Kind kind);
 
     // When set, a decompress empties an existing output file instead of
     // appending to it (the command-line tool's default).

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "frame/Report.h"
+#include "block/Report.h"
 
 namespace velmor::frame {
 
@@ -26,9 +26,9 @@ public:
     // Empties the clipboard.
     virtual void ClearClipboard() = 0;
     // Puts the report on the clipboard: its text and the Russian locale tag.
-    virtual void CopyToClipboard(const Report& report) = 0;
+    virtual void CopyToClipboard(const block::Report& report) = 0;
     // Shows the report and returns when the user has closed it.
-    virtual void ShowReport(const Report& report) = 0;
+    virtual void ShowReport(const block::Report& report) = 0;
 };
 
 } // namespace velmor::frame

@@ -14,7 +14,7 @@
 #include "AppInfo.h"
 #include "ErrorBox.h"
 #include "LatinInput.h"
-#include "frame/ErrorText.h"
+#include "block/ErrorText.h"
 #include "velmor/Errors.h"
 
 namespace velmor::gui {
@@ -123,17 +123,18 @@ TForm1::TForm1(QWidget* parent)
 }
 
 void TForm1::DecompressClick(QObject* Sender) {
-    Commands().Decompress(Sender == mapDecompress ? frame::Group::Map : frame::Group::Data);
+    Commands().Decompress(Sender == mapDecompress ? block::Kind::Map : block::Kind::Data);
 }
 
 void TForm1::CompressClick(QObject* Sender) {
-    Commands().Compress(Sender == mapCompress ? frame::Group::Map : frame::Group::Data);
+    Commands().Compress(Sender == mapCompress ? block::Kind::Map : block::Kind::Data);
 }
 
 void TForm1::PrepareKeyboardInput() { RequestLatinInput(*offsetEntry, *sizeEntry); }
 
 frame::TCommandFrame& TForm1::Commands() const {
-    if (commands_ == nullptr) throw Exception(ErrorCode::Internal, "No command frame is attached to the window");
+    if (commands_ == nullptr)
+        throw Exception(ErrorCode::Internal, "No command frame is attached to the window");
     return *commands_;
 }
 
@@ -143,7 +144,7 @@ template <typename Handler> void TForm1::RunClick(Handler handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        ShowErrorBox(this, frame::FailureMessage(error));
+        ShowErrorBox(this, block::FailureMessage(error));
     }
 }
 

@@ -54,9 +54,9 @@ std::string QtFrontEnd::SizeText() { return sizeEntry_.text().toStdString(); }
 
 void QtFrontEnd::ClearClipboard() { gui::ClearClipboard(); }
 
-void QtFrontEnd::CopyToClipboard(const frame::Report& report) { PutReportOnClipboard(report, window_); }
+void QtFrontEnd::CopyToClipboard(const block::Report& report) { PutReportOnClipboard(report, window_); }
 
-void QtFrontEnd::ShowReport(const frame::Report& report) {
+void QtFrontEnd::ShowReport(const block::Report& report) {
     // The box shows the report's two lines; its CR LF becomes the line break
     // of a plain-text label.
     QString text = FromUtf8(report.text);

@@ -29,8 +29,8 @@ public:
     std::string OffsetText() override;
     std::string SizeText() override;
     void ClearClipboard() override;
-    void CopyToClipboard(const frame::Report& report) override;
-    void ShowReport(const frame::Report& report) override;
+    void CopyToClipboard(const block::Report& report) override;
+    void ShowReport(const block::Report& report) override;
 
     // The two file dialogs. They live as long as the front end, so each keeps
     // its folder and last file name from one command to the next.

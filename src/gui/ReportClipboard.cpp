@@ -11,7 +11,7 @@ namespace velmor::gui {
 
 void ClearClipboard() { QGuiApplication::clipboard()->clear(); }
 
-void PutReportOnClipboard(const frame::Report& report, QWidget&) {
+void PutReportOnClipboard(const block::Report& report, QWidget&) {
     // Unicode text lets every program paste the Russian correctly, which on
     // Windows the locale tag achieves; the Windows-1251 bytes go beside it
     // for readers that want the program's own code page.

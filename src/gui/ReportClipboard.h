@@ -1,7 +1,7 @@
 // The report on the system clipboard.
 #pragma once
 
-#include "frame/Report.h"
+#include "block/Report.h"
 
 class QWidget;
 
@@ -16,6 +16,6 @@ void ClearClipboard();
 // Puts the report on the clipboard and nothing else: the report as Unicode
 // text and, beside it, its Windows-1251 bytes under kCp1251TextFormat. owner
 // is the window on whose behalf the clipboard is filled.
-void PutReportOnClipboard(const frame::Report& report, QWidget& owner);
+void PutReportOnClipboard(const block::Report& report, QWidget& owner);
 
 } // namespace velmor::gui

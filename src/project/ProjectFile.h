@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include "block/Kind.h"
+#include "block/Limits.h"
 #include "project/BlockView.h"
 #include "velmor/Errors.h"
 
@@ -56,7 +58,8 @@ private:
     std::vector<std::string> problems_;
 };
 
-enum class BlockKind { Data, Map };
+// A block of the table is data or a map: the block layer's kind.
+using BlockKind = block::Kind;
 
 // Where something stands in the project file; 0 when unknown.
 struct SourcePlace {
@@ -66,9 +69,9 @@ struct SourcePlace {
 
 // The read window: a block lies within this many bytes from its offset, as
 // the window reads it; no room is larger.
-inline constexpr std::int32_t kReadWindow = 16'383;
+using block::kReadWindow;
 // The largest unpacked size of a data block.
-inline constexpr std::int32_t kMaxDataSize = 65'535;
+inline constexpr std::int32_t kMaxDataSize = block::kMaxUnpackedSize;
 // The largest offset: files of 2 GiB and more (disc images) hold blocks too;
 // 2^53 - 1 is the largest count that JSON readers (the page's numbers) keep
 // exactly.

@@ -175,11 +175,11 @@ bool TForm1::PreTranslateMessage(MSG& msg) {
 }
 
 void TForm1::DecompressClick(HWND Sender) {
-    Commands().Decompress(Sender == mapDecompress ? frame::Group::Map : frame::Group::Data);
+    Commands().Decompress(Sender == mapDecompress ? block::Kind::Map : block::Kind::Data);
 }
 
 void TForm1::CompressClick(HWND Sender) {
-    Commands().Compress(Sender == mapCompress ? frame::Group::Map : frame::Group::Data);
+    Commands().Compress(Sender == mapCompress ? block::Kind::Map : block::Kind::Data);
 }
 
 void TForm1::PrepareKeyboardInput() { keyboardLayout_.emplace(); }

@@ -47,7 +47,7 @@ void PutBlock(UINT format, const void* data, std::size_t size) {
 
 } // namespace
 
-void PutReportOnClipboard(const frame::Report& report, HWND owner, ClipboardRetry retry) {
+void PutReportOnClipboard(const block::Report& report, HWND owner, ClipboardRetry retry) {
     const OpenedClipboard clipboard(owner, retry);
     // Whatever was on the clipboard goes, and the clipboard becomes owner's.
     if (!EmptyClipboard()) throw Exception(ErrorCode::Window, "Cannot set clipboard data");

@@ -4,7 +4,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "frame/Report.h"
+#include "block/Report.h"
 
 namespace velmor::win32 {
 
@@ -24,6 +24,6 @@ inline constexpr ClipboardRetry kClipboardRetry{5, 30};
 // open clipboard" when another program holds the clipboard through every
 // attempt of retry, "Cannot set clipboard data" when the clipboard refuses a
 // format, "Out of memory" when no block can be had for the data.
-void PutReportOnClipboard(const frame::Report& report, HWND owner, ClipboardRetry retry = kClipboardRetry);
+void PutReportOnClipboard(const block::Report& report, HWND owner, ClipboardRetry retry = kClipboardRetry);
 
 } // namespace velmor::win32

@@ -63,7 +63,7 @@ void Win32FrontEnd::ClearClipboard() {
     clipboardFailure_ = nullptr;
 }
 
-void Win32FrontEnd::CopyToClipboard(const frame::Report& report) {
+void Win32FrontEnd::CopyToClipboard(const block::Report& report) {
     try {
         PutReportOnClipboard(report, window_);
     } catch (const Exception&) {
@@ -72,7 +72,7 @@ void Win32FrontEnd::CopyToClipboard(const frame::Report& report) {
     }
 }
 
-void Win32FrontEnd::ShowReport(const frame::Report& report) {
+void Win32FrontEnd::ShowReport(const block::Report& report) {
     // The report's two lines, joined by CR LF as a message box breaks them.
     const std::wstring text = frame::WideFromUtf8(report.text);
     MessageBoxW(window_, text.c_str(), L"Information", MB_OK | MB_ICONINFORMATION);

@@ -52,8 +52,8 @@ public:
     // when that fails, ShowReport shows the report and then throws the
     // clipboard's failure, so that the error box follows the report.
     void ClearClipboard() override;
-    void CopyToClipboard(const frame::Report& report) override;
-    void ShowReport(const frame::Report& report) override;
+    void CopyToClipboard(const block::Report& report) override;
+    void ShowReport(const block::Report& report) override;
 
     FileDialog& OpenDialog1() noexcept { return openDialog1_; }
     FileDialog& SaveDialog1() noexcept { return saveDialog1_; }

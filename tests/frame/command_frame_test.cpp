@@ -10,11 +10,13 @@
 #include "ScriptedFrontEnd.h"
 #include "SystemErrors.h"
 #include "TempDir.h"
+#include "block/Limits.h"
 #include "frame/CommandFrame.h"
-#include "frame/Entries.h"
 #include "frame/FileStream.h"
+#include "velmor/ErrorTable.h"
 #include "velmor/Errors.h"
 #include "velmor/MapGrid.h"
+#include "velmor/NumberText.h"
 
 namespace velmor::frame {
 namespace {
@@ -43,7 +45,7 @@ protected:
     TCommandFrame frame{ui};
 
     // Packs bytes with the given group into a new file and returns its bytes.
-    ByteArray Pack(const ByteArray& bytes, Group group) {
+    ByteArray Pack(const ByteArray& bytes, Kind group) {
         WriteFile(dir.File("pack.in"), bytes);
         ScriptedFrontEnd packUi;
         packUi.input = dir.File("pack.in");
@@ -70,7 +72,7 @@ TEST_P(DataCompress, WritesThePackedBytesSilently) {
         EXPECT_FALSE(frame.InStreamOpen()); // the input is closed before the save question
         EXPECT_FALSE(frame.CodecAlive());
     };
-    frame.Compress(Group::Data);
+    frame.Compress(Kind::Data);
     EXPECT_EQ(ReadFile(dir.File("out")), GetParam().packed);
     EXPECT_EQ(ui.calls, kCompressCalls);
     EXPECT_TRUE(ui.shown.empty());
@@ -89,19 +91,19 @@ INSTANTIATE_TEST_SUITE_P(Files, DataCompress,
 TEST_F(CommandFrameTest, CompressIntoItsOwnInputReplacesIt) {
     WriteFile(dir.File("f"), {0x41, 0x41, 0x41});
     ui.input = ui.output = dir.File("f");
-    frame.Compress(Group::Data);
+    frame.Compress(Kind::Data);
     EXPECT_EQ(ReadFile(dir.File("f")), (ByteArray{0xFE, 0x41}));
 }
 
 TEST_F(CommandFrameTest, CancelledQuestionsEndTheCommandQuietly) {
-    frame.Compress(Group::Data);
-    frame.Decompress(Group::Data);
+    frame.Compress(Kind::Data);
+    frame.Decompress(Kind::Data);
     EXPECT_EQ(ui.calls, (std::vector<std::string>{"ChooseInputFile", "ChooseInputFile"}));
 
     ui.calls.clear();
     WriteFile(dir.File("in"), {0x41, 0x42});
     ui.input = dir.File("in");
-    frame.Compress(Group::Data); // save question cancelled
+    frame.Compress(Kind::Data); // save question cancelled
     EXPECT_EQ(ui.calls, kCompressCalls);
     EXPECT_EQ(std::filesystem::directory_iterator(dir.Path())->path(), dir.File("in"));
     EXPECT_EQ(frame.PackedLength(), 3); // the packed bytes stay with the frame
@@ -112,7 +114,7 @@ TEST_F(CommandFrameTest, DecompressUnpacksTheBlockAtTheOffsetAndReports) {
     ByteArray original;
     for (int i = 0; i < 36; ++i)
         original.push_back(static_cast<std::uint8_t>(i));
-    const ByteArray packed = Pack(original, Group::Data);
+    const ByteArray packed = Pack(original, Kind::Data);
     ASSERT_EQ(packed.size(), 37U);
     WriteFile(dir.File("archive"), Concat({Repeat(0x55, 0x1F0), packed, Repeat(0x99, 50)}));
 
@@ -122,7 +124,7 @@ TEST_F(CommandFrameTest, DecompressUnpacksTheBlockAtTheOffsetAndReports) {
     ui.sizeText = "36";
     ui.onChooseOutput = [&] { EXPECT_TRUE(frame.InStreamOpen() && frame.CodecAlive()); };
     ui.onShowReport = [&] { EXPECT_TRUE(frame.InStreamOpen() && frame.CodecAlive()); };
-    frame.Decompress(Group::Data);
+    frame.Decompress(Kind::Data);
 
     EXPECT_EQ(ReadFile(dir.File("unpacked")), original);
     EXPECT_EQ(ui.calls, kDecompressCalls);
@@ -139,7 +141,7 @@ TEST_F(CommandFrameTest, StartingEntriesUnpackOneByteAtTheStart) {
     WriteFile(dir.File("archive"), {0x00, 0x7A, 0x33});
     ui.input = dir.File("archive");
     ui.output = dir.File("out");
-    frame.Decompress(Group::Data);
+    frame.Decompress(Kind::Data);
     EXPECT_EQ(ReadFile(dir.File("out")), (ByteArray{0x7A}));
     EXPECT_EQ(ui.shown.at(0).text,
               "Размер архива - 2 байт\r\nАрхив находятся в интервале - $000000 - $000001");
@@ -150,13 +152,13 @@ TEST_F(CommandFrameTest, DecompressAppendsToAnExistingFileAndCreatesANewOne) {
     ui.input = dir.File("archive");
     ui.sizeText = "5";
     ui.output = dir.File("new");
-    frame.Decompress(Group::Data);
-    frame.Decompress(Group::Data);
+    frame.Decompress(Kind::Data);
+    frame.Decompress(Kind::Data);
     EXPECT_EQ(ReadFile(dir.File("new")),
               Concat({{0x41, 0x41, 0x41, 0x42, 0x43}, {0x41, 0x41, 0x41, 0x42, 0x43}}));
 
     frame.SetReplaceExistingOutput(true);
-    frame.Decompress(Group::Data);
+    frame.Decompress(Kind::Data);
     EXPECT_EQ(ReadFile(dir.File("new")), (ByteArray{0x41, 0x41, 0x41, 0x42, 0x43}));
 }
 
@@ -164,7 +166,7 @@ TEST_F(CommandFrameTest, CancelledSaveStillReports) {
     WriteFile(dir.File("archive"), {0xFE, 0x41});
     ui.input = dir.File("archive");
     ui.sizeText = "3";
-    frame.Decompress(Group::Data);
+    frame.Decompress(Kind::Data);
     EXPECT_EQ(ui.calls, kDecompressCalls);
     EXPECT_EQ(ui.shown.at(0).text,
               "Размер архива - 2 байт\r\nАрхив находятся в интервале - $000000 - $000001");
@@ -177,9 +179,9 @@ TEST_F(CommandFrameTest, SizeZeroUnpacksNothing) {
     ui.input = dir.File("archive");
     ui.sizeText = "0";
     ui.output = dir.File("existing");
-    frame.Decompress(Group::Data);
+    frame.Decompress(Kind::Data);
     ui.output = dir.File("fresh");
-    frame.Decompress(Group::Data);
+    frame.Decompress(Kind::Data);
     EXPECT_EQ(ReadFile(dir.File("existing")), (ByteArray{1, 2, 3}));
     EXPECT_TRUE(std::filesystem::exists(dir.File("fresh")));
     EXPECT_TRUE(ReadFile(dir.File("fresh")).empty());
@@ -196,11 +198,11 @@ TEST_F(CommandFrameTest, TheReadWindowIsAtMost16383Bytes) {
     const std::vector<std::pair<std::int64_t, std::int32_t>> windows{{0, 16'383}, {n - 10, 10}, {n, 0}};
     for (const auto& [offset, length] : windows) {
         ui.offsetText = std::to_string(offset);
-        frame.Decompress(Group::Data);
+        frame.Decompress(Kind::Data);
         EXPECT_EQ(frame.InLength(), length) << "offset " << offset;
     }
     ui.offsetText = std::to_string(n + 1);
-    EXPECT_THROW(frame.Decompress(Group::Data), ERangeError);
+    EXPECT_THROW(frame.Decompress(Kind::Data), ERangeError);
 }
 
 TEST_F(CommandFrameTest, ABlockEndingAtTheWindowIsUnpacked) {
@@ -216,19 +218,19 @@ TEST_F(CommandFrameTest, ABlockEndingAtTheWindowIsUnpacked) {
     ui.input = dir.File("archive");
     ui.output = dir.File("out");
     ui.sizeText = std::to_string(127 * 128);
-    frame.Decompress(Group::Data);
+    frame.Decompress(Kind::Data);
     EXPECT_EQ(ReadFile(dir.File("out")).size(), 127U * 128U);
     EXPECT_EQ(PackedPart(frame.UnpackResult()), 16'383);
 
     ui.sizeText = std::to_string(127 * 128 + 2); // the packet after the window is not read
-    EXPECT_THROW(frame.Decompress(Group::Data), EAccessViolation);
+    EXPECT_THROW(frame.Decompress(Kind::Data), EAccessViolation);
 }
 
 // Every failure ends its command with the exact message; no report is shown,
 // no stream stays open, and an existing output keeps its content.
 struct Failure {
     const char* name;
-    Group group;
+    Kind group;
     bool compress;
     std::function<void(const TempDir&, ScriptedFrontEnd&)> setUp;
     std::function<std::string(const TempDir&)> message;
@@ -275,69 +277,69 @@ const std::string kOverrun(kOverrunMessage);
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandFailure,
     ::testing::Values(
-        Failure{"MissingInput", Group::Data, false,
+        Failure{"MissingInput", Kind::Data, false,
                 [](const TempDir& d, ScriptedFrontEnd& u) { u.input = d.File("none"); },
                 [](const TempDir& d) {
                     return "Cannot open file \"" + d.File("none") + "\". " + NoSuchFileText();
                 }},
-        Failure{"MissingInputCompress", Group::Map, true,
+        Failure{"MissingInputCompress", Kind::Map, true,
                 [](const TempDir& d, ScriptedFrontEnd& u) { u.input = d.File("none"); },
                 [](const TempDir& d) {
                     return "Cannot open file \"" + d.File("none") + "\". " + NoSuchFileText();
                 }},
-        Failure{"BadOffsetNamedFirst", Group::Data, false,
+        Failure{"BadOffsetNamedFirst", Kind::Data, false,
                 [](const TempDir&, ScriptedFrontEnd& u) {
                     Text(&u.offsetText, "1F0");
                     Text(&u.sizeText, "zz");
                 },
                 Fixed("'1F0' is not a valid integer value")},
-        Failure{"BadSize", Group::Data, false,
+        Failure{"BadSize", Kind::Data, false,
                 [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.sizeText, "496 "); },
                 Fixed("'496 ' is not a valid integer value")},
-        Failure{"NegativeOffset", Group::Data, false,
+        Failure{"NegativeOffset", Kind::Data, false,
                 [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.offsetText, "-$10"); },
                 Fixed("Range check error")},
-        Failure{"NegativeSize", Group::Data, false,
+        Failure{"NegativeSize", Kind::Data, false,
                 [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.sizeText, "-1"); },
                 Fixed("Range check error")},
-        Failure{"SizeAbove65535", Group::Data, false,
+        Failure{"SizeAbove65535", Kind::Data, false,
                 [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.sizeText, "$10000"); },
                 Fixed("Range check error")},
-        Failure{"OffsetBeyondTheEnd", Group::Data, false,
+        Failure{"OffsetBeyondTheEnd", Kind::Data, false,
                 [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.offsetText, "5"); },
                 Fixed("Range check error")},
-        Failure{"DataBlockCutShort", Group::Data, false,
+        Failure{"DataBlockCutShort", Kind::Data, false,
                 [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.sizeText, "5"); }, Fixed(kOverrun)},
-        Failure{"MapBlockCutShort", Group::Map, false,
+        Failure{"MapBlockCutShort", Kind::Map, false,
                 [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.sizeText, "2240"); }, Fixed(kOverrun)},
-        Failure{"MapSizeBelowTheGrid", Group::Map, false,
+        Failure{"MapSizeBelowTheGrid", Kind::Map, false,
                 [](const TempDir&, ScriptedFrontEnd& u) { Text(&u.sizeText, "2239"); },
-                Fixed(kMapSizeTooSmallMessage)},
-        Failure{"MapFileShorterThanTheGrid", Group::Map, true, [](const TempDir&, ScriptedFrontEnd&) {},
-                Fixed(kMapFileTooShortMessage)},
-        Failure{"ReadOnlyOutput", Group::Data, false,
+                Fixed(ErrorText(ErrorCode::MapSizeTooSmall))},
+        Failure{"MapFileShorterThanTheGrid", Kind::Map, true, [](const TempDir&, ScriptedFrontEnd&) {},
+                Fixed(ErrorText(ErrorCode::MapFileTooShort))},
+        Failure{"ReadOnlyOutput", Kind::Data, false,
                 [](const TempDir& d, ScriptedFrontEnd&) {
                     std::filesystem::permissions(d.Path() / "existing", std::filesystem::perms::owner_read);
                 },
                 [](const TempDir& d) {
                     return "Cannot open file \"" + d.File("existing") + "\". " + ReadOnlyText();
                 }},
-        Failure{"ReadOnlyOutputCompress", Group::Data, true,
+        Failure{"ReadOnlyOutputCompress", Kind::Data, true,
                 [](const TempDir& d, ScriptedFrontEnd&) {
                     std::filesystem::permissions(d.Path() / "existing", std::filesystem::perms::owner_read);
                 },
                 [](const TempDir& d) {
                     return "Cannot create file \"" + d.File("existing") + "\". " + ReadOnlyText();
                 }},
-        Failure{"MissingFolder", Group::Data, false,
+        Failure{"MissingFolder", Kind::Data, false,
                 [](const TempDir& d, ScriptedFrontEnd& u) { u.output = d.File("no") + "/out"; },
                 [](const TempDir& d) {
                     return "Cannot create file \"" + FullPath(d.File("no") + "/out") + "\". " +
                            NoSuchFolderText();
                 }},
-        Failure{"FullDisk", Group::Data, false,
+        Failure{"FullDisk", Kind::Data, false,
                 [](const TempDir&, ScriptedFrontEnd& u) { u.output = "/dev/full"; }, FullDiskMessage},
-        Failure{"FullDiskCompress", Group::Data, true,
+        Failure{"FullDiskCompress", Kind::Data, true,
                 [](const TempDir&, ScriptedFrontEnd& u) { u.output = "/dev/full"; }, FullDiskMessage}),
     velmor::testing::ByCaseName());
 
@@ -345,15 +347,15 @@ TEST_F(CommandFrameTest, InputsBeyondThe32BitCountsAreRefusedBeforeTheyAreRead) 
     WriteFile(dir.File("huge"), {});
     // Sparse files: their size is what counts, none of it is read.
     struct Case {
-        Group group;
+        Kind group;
         std::int64_t size;
         const char* message;
     };
     const Case cases[]{
-        {Group::Map, std::int64_t{1} << 31, kMapInputTooLargeMessage},
-        {Group::Data, std::int64_t{1} << 31, kDataInputTooLargeMessage},
+        {Kind::Map, std::int64_t{1} << 31, ErrorText(ErrorCode::MapInputTooLarge)},
+        {Kind::Data, std::int64_t{1} << 31, ErrorText(ErrorCode::DataInputTooLarge)},
         // Fits a 32-bit count, but its largest packed size does not.
-        {Group::Data, kMaxDataInputSize + 1, kDataInputTooLargeMessage},
+        {Kind::Data, block::kMaxDataInputSize + 1, ErrorText(ErrorCode::DataInputTooLarge)},
     };
     for (const auto& [group, size, message] : cases) {
         std::filesystem::resize_file(dir.File("huge"), 0);
@@ -376,10 +378,10 @@ TEST_F(CommandFrameTest, TheWindowCarriesOnAfterAFailure) {
     ui.input = dir.File("archive");
     ui.output = dir.File("out");
     ui.offsetText = "nonsense";
-    EXPECT_THROW(frame.Decompress(Group::Data), EConvertError);
+    EXPECT_THROW(frame.Decompress(Kind::Data), EConvertError);
     ui.offsetText = "0";
     ui.sizeText = "3";
-    frame.Decompress(Group::Data);
+    frame.Decompress(Kind::Data);
     EXPECT_EQ(ReadFile(dir.File("out")), (ByteArray{0x41, 0x41, 0x41}));
 }
 
@@ -393,7 +395,7 @@ class MapRoundTrip : public CommandFrameTest, public ::testing::WithParamInterfa
 
 TEST_P(MapRoundTrip, PacksColumnByColumnAndRestoresTheGrid) {
     const ByteArray grid = Grid(GetParam().cell);
-    const ByteArray packed = Pack(grid, Group::Map);
+    const ByteArray packed = Pack(grid, Kind::Map);
     if (GetParam().packedSize != 0) {
         ASSERT_EQ(packed.size(), GetParam().packedSize);
     }
@@ -403,7 +405,7 @@ TEST_P(MapRoundTrip, PacksColumnByColumnAndRestoresTheGrid) {
     ui.output = dir.File("map");
     ui.offsetText = "100";
     ui.sizeText = "$8C0";
-    frame.Decompress(Group::Map);
+    frame.Decompress(Kind::Map);
 
     ByteArray cleared = grid; // bit 15 of every word comes back cleared
     for (std::size_t i = 0; i < cleared.size(); i += 2)
@@ -429,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CommandFrameTest, OnlyTheGridOfALongerMapFileIsPacked) {
     // Bytes after the grid reach the codec as zero words: 1,120 grid words
     // of 0 (280 bytes) and 8 more zero words coded 1 0 (2 more bytes).
-    const ByteArray packed = Pack(Concat({ByteArray(kMapBytes, 0), Repeat(0x77, 16)}), Group::Map);
+    const ByteArray packed = Pack(Concat({ByteArray(kMapBytes, 0), Repeat(0x77, 16)}), Kind::Map);
     EXPECT_EQ(packed.size(), 282U);
     EXPECT_EQ(packed, Concat({{0xEA}, Repeat(0xAA, 281)}));
 }
@@ -439,17 +441,17 @@ TEST_F(CommandFrameTest, MapOutputBeyondTheGridIsZero) {
     WriteFile(dir.File("runs"), {0x81, 0x77, 0x81, 0x77});
     ui.input = dir.File("runs");
     ui.sizeText = "256";
-    frame.Decompress(Group::Data);
+    frame.Decompress(Kind::Data);
 
     const ByteArray grid = Grid([](int r, int c) { return static_cast<std::uint16_t>(r + c); });
     // The 30 words after the grid are unpacked too (from the literal codes
     // that the zero bytes after the map stand for) but never reach the output.
-    WriteFile(dir.File("archive"), Concat({Pack(grid, Group::Map), Repeat(0x00, 64)}));
+    WriteFile(dir.File("archive"), Concat({Pack(grid, Kind::Map), Repeat(0x00, 64)}));
     WriteFile(dir.File("existing"), {5, 6});
     ui.input = dir.File("archive");
     ui.output = dir.File("existing");
     ui.sizeText = "2300";
-    frame.Decompress(Group::Map);
+    frame.Decompress(Kind::Map);
     EXPECT_EQ(ReadFile(dir.File("existing")), Concat({{5, 6}, grid, ByteArray(60, 0)}));
     EXPECT_EQ(UnpackedPart(frame.UnpackResult()), 2300);
 }

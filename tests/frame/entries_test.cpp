@@ -4,8 +4,8 @@
 #include <string>
 
 #include "CaseNames.h"
-#include "frame/Entries.h"
 #include "velmor/Errors.h"
+#include "velmor/NumberText.h"
 
 namespace velmor::frame {
 namespace {

@@ -740,7 +740,7 @@ TEST(FileStream, DecompressMayWriteItsOwnInput) {
         }
         TCommandFrame frame(ui);
         frame.SetReplaceExistingOutput(!append);
-        frame.Decompress(Group::Data);
+        frame.Decompress(Kind::Data);
         EXPECT_EQ(ReadFile(file),
                   append ? (ByteArray{0x02, 'a', 'b', 'c', 'a', 'b', 'c'}) : (ByteArray{'a', 'b', 'c'}));
         EXPECT_EQ(ui.shown.size(), 1U);

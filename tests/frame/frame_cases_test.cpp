@@ -32,7 +32,7 @@ TEST_P(FrameCommandCase, GivesTheTablesOutputReportOrMessage) {
     frontEnd.offsetText = c.offsetText;
     frontEnd.sizeText = c.sizeText;
     frame::TCommandFrame frame(frontEnd);
-    const auto group = c.group == CaseGroup::Map ? frame::Group::Map : frame::Group::Data;
+    const auto group = c.group == CaseGroup::Map ? block::Kind::Map : block::Kind::Data;
     std::string error;
     try {
         if (c.command == CaseCommand::Compress) {

@@ -24,8 +24,8 @@ public:
     std::function<void()> onShowReport;
 
     std::vector<std::string> calls;
-    std::vector<frame::Report> clipboard;
-    std::vector<frame::Report> shown;
+    std::vector<block::Report> clipboard;
+    std::vector<block::Report> shown;
 
     std::optional<std::string> ChooseInputFile() override {
         calls.emplace_back("ChooseInputFile");
@@ -48,11 +48,11 @@ public:
         calls.emplace_back("ClearClipboard");
         clipboard.clear();
     }
-    void CopyToClipboard(const frame::Report& report) override {
+    void CopyToClipboard(const block::Report& report) override {
         calls.emplace_back("CopyToClipboard");
         clipboard.push_back(report);
     }
-    void ShowReport(const frame::Report& report) override {
+    void ShowReport(const block::Report& report) override {
         calls.emplace_back("ShowReport");
         if (onShowReport) onShowReport();
         shown.push_back(report);

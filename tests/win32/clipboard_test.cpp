@@ -16,7 +16,7 @@
 #include "MessageBoxCloser.h"
 #include "ReportClipboard.h"
 #include "Win32FrontEnd.h"
-#include "frame/Report.h"
+#include "block/Report.h"
 #include "frame/WideText.h"
 #include "velmor/Errors.h"
 
@@ -89,7 +89,7 @@ protected:
 
     HWND owner = nullptr;
     const UINT otherFormat = RegisterClipboardFormatW(L"VelmorTestOtherProgram");
-    const frame::Report report = frame::MakeReport(MakeResultPair(3, 4), 5);
+    const block::Report report = block::MakeReport(MakeResultPair(3, 4), 5);
 };
 
 TEST_F(ClipboardTest, UnicodeReadersGetTheReportThroughTheRussianCodePage) {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "frame/Entries.h"
-#include "frame/Report.h"
+#include "block/Report.h"
+#include "velmor/NumberText.h"
 
-namespace velmor::frame {
+namespace velmor::block {
 namespace {
 
 struct Case {
@@ -50,4 +50,4 @@ TEST(ReportText, HasItsWindows1251Bytes) {
 }
 
 } // namespace
-} // namespace velmor::frame
+} // namespace velmor::block

@@ -1,9 +1,9 @@
-#include "frame/Report.h"
+#include "block/Report.h"
 
-#include "frame/Entries.h"
 #include "velmor/Cp1251.h"
+#include "velmor/NumberText.h"
 
-namespace velmor::frame {
+namespace velmor::block {
 
 Report MakeReport(TResultPair result, std::int32_t offset) {
     const std::uint32_t packed = PackedPart(result);
@@ -18,4 +18,4 @@ Report MakeReport(TResultPair result, std::int32_t offset) {
     return report;
 }
 
-} // namespace velmor::frame
+} // namespace velmor::block

@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "frame/EntryErrors.h"
-#include "frame/ErrorText.h"
+#include "block/EntryErrors.h"
+#include "block/ErrorText.h"
 #include "velmor/ErrorTable.h"
 
-namespace velmor::frame {
+namespace velmor::block {
 namespace {
 
 TEST(ShownErrorMessage, AddsAFullStopAfterCharactersThatSortAfterIt) {
@@ -38,13 +38,16 @@ TEST(FailureMessage, GivesTheProgramsTextsAndCodesAndNoneOfTheLibrarys) {
         ErrorCode code;
     };
     const Case cases[] = {
-        {std::make_exception_ptr(ERangeError("Range check error")), "Range check error", ErrorCode::RangeCheck},
+        {std::make_exception_ptr(ERangeError("Range check error")), "Range check error",
+         ErrorCode::RangeCheck},
         {std::make_exception_ptr(EEntryRangeError("Range check error", Entry::Size, "-1", {0, 65535})),
          "Range check error", ErrorCode::RangeCheck},
-        {std::make_exception_ptr(EEntryLimitError(ErrorCode::MapSizeTooSmall, Entry::Size, "9", {2240, 65535})),
+        {std::make_exception_ptr(
+             EEntryLimitError(ErrorCode::MapSizeTooSmall, Entry::Size, "9", {2240, 65535})),
          "Размер карты должен быть не меньше 2240 байт.", ErrorCode::MapSizeTooSmall},
         {std::make_exception_ptr(EAccessViolation()), std::string(kOverrunMessage), ErrorCode::Overrun},
-        {std::make_exception_ptr(EReadError("Stream read error")), "Stream read error", ErrorCode::StreamRead},
+        {std::make_exception_ptr(EReadError("Stream read error")), "Stream read error",
+         ErrorCode::StreamRead},
         {std::make_exception_ptr(std::bad_alloc()), "Out of memory", ErrorCode::OutOfMemory},
         {std::make_exception_ptr(std::length_error("vector::_M_default_append")), "Out of memory",
          ErrorCode::OutOfMemory},
@@ -78,4 +81,4 @@ TEST(ErrorTable, NamesEveryCodeOnceInLowerCase) {
 }
 
 } // namespace
-} // namespace velmor::frame
+} // namespace velmor::block

@@ -1,4 +1,4 @@
-#include "frame/ErrorText.h"
+#include "block/ErrorText.h"
 
 #include <new>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 #include "velmor/ErrorTable.h"
 #include "velmor/Errors.h"
 
-namespace velmor::frame {
+namespace velmor::block {
 
 std::string ShownErrorMessage(std::string_view message) {
     std::string shown(message);
@@ -35,4 +35,4 @@ std::string FailureMessage(const std::exception& error) {
     return ErrorText(FailureCode(error));
 }
 
-} // namespace velmor::frame
+} // namespace velmor::block

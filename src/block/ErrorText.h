@@ -7,7 +7,7 @@
 
 #include "velmor/Errors.h"
 
-namespace velmor::frame {
+namespace velmor::block {
 
 // The message as the error box shows it: a full stop is added when the
 // message is not empty and its last character sorts after "." (so "Range
@@ -28,4 +28,4 @@ ErrorCode FailureCode(const std::exception& error);
 // the C++ library never reach the user.
 std::string FailureMessage(const std::exception& error);
 
-} // namespace velmor::frame
+} // namespace velmor::block

@@ -10,7 +10,7 @@
 
 #include "velmor/Errors.h"
 
-namespace velmor::frame {
+namespace velmor::block {
 
 // The two entries of a decompress.
 enum class Entry { Offset, Size };
@@ -62,4 +62,4 @@ public:
 // The entry refusal that error is, or nullptr.
 const EntryRefusal* AsEntryRefusal(const std::exception& error) noexcept;
 
-} // namespace velmor::frame
+} // namespace velmor::block

@@ -8,7 +8,7 @@
 
 #include "velmor/RLE.h"
 
-namespace velmor::frame {
+namespace velmor::block {
 
 // The Russian locale, with which the report is tagged on the clipboard.
 inline constexpr std::uint32_t kReportLocale = 1049;
@@ -22,4 +22,4 @@ struct Report {
 // The report for a block of PackedPart(result) bytes at offset.
 Report MakeReport(TResultPair result, std::int32_t offset);
 
-} // namespace velmor::frame
+} // namespace velmor::block

@@ -1,8 +1,8 @@
-#include "frame/EntryErrors.h"
+#include "block/EntryErrors.h"
 
 #include <utility>
 
-namespace velmor::frame {
+namespace velmor::block {
 
 EntryRefusal::EntryRefusal(Entry entry, std::string text, std::optional<EntryRange> allowed)
     : entry_(entry), text_(std::move(text)), allowed_(allowed) {}
@@ -22,4 +22,4 @@ const EntryRefusal* AsEntryRefusal(const std::exception& error) noexcept {
     return dynamic_cast<const EntryRefusal*>(&error);
 }
 
-} // namespace velmor::frame
+} // namespace velmor::block

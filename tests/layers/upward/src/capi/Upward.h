@@ -1,0 +1,4 @@
+// The C interface reaching into the frame for its messages.
+#pragma once
+
+#include "frame/CommandFrame.h"
