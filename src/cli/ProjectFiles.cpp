@@ -97,14 +97,6 @@ Project LoadProjectFile(const std::string& path) {
     return project;
 }
 
-ByteArray ReadProjectsFile(const Project& project) {
-    try {
-        return ReadWholeFile(project.filePath);
-    } catch (const EFOpenError& e) {
-        RethrowAtFilePlace(project, e);
-    }
-}
-
 void OpenProjectsFile(const Project& project, const std::function<void()>& open) {
     try {
         open();

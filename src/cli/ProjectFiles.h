@@ -33,9 +33,6 @@ struct Project {
 
 Project LoadProjectFile(const std::string& path);
 
-// The project's file; a failure to open it names the table's place of file.
-ByteArray ReadProjectsFile(const Project& project);
-
 // Runs open (which opens the project's file); a failure to open it names
 // the table's place of file.
 void OpenProjectsFile(const Project& project, const std::function<void()>& open);
