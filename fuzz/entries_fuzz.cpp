@@ -1,6 +1,7 @@
 // StrToInt on any text against a model built on the C library's number
 // conversions, with the exact message for a refused text; IntToHex against
-// printf's upper-case hexadecimal, and read back through StrToInt.
+// printf's upper-case hexadecimal (the 32-bit pattern of a count that it
+// holds, a larger count whole), and read back through StrToInt.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -79,11 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(e.Message() == "'" + text + "' is not a valid integer value");
     }
 
+    // A count that a 32-bit pattern holds prints as that pattern, a larger
+    // one whole.
+    const bool wide = value > 0xFFFF'FFFFLL || value < -0x8000'0000LL;
     const std::string hex = velmor::IntToHex(value, digits);
-    char printed[32];
-    std::snprintf(printed, sizeof printed, "%0*X", digits < 0 ? 0 : digits,
-                  static_cast<std::uint32_t>(value));
+    char printed[40];
+    std::snprintf(printed, sizeof printed, "%0*llX", digits < 0 ? 0 : digits,
+                  wide ? static_cast<unsigned long long>(value)
+                       : static_cast<unsigned long long>(static_cast<std::uint32_t>(value)));
     FUZZ_CHECK(hex == printed);
-    FUZZ_CHECK(velmor::StrToInt("$" + hex) == static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+    if (!wide) {
+        FUZZ_CHECK(velmor::StrToInt("$" + hex) ==
+                   static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+    }
     return 0;
 }
