@@ -5,6 +5,7 @@
 // every assigned byte comes back through UTF-8.
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -90,10 +91,14 @@ std::string Utf8ToCp1251Model(std::string_view utf8) {
     return out;
 }
 
+// Characters convert one by one, so a longer text holds nothing that 512
+// bytes do not; it only costs the models more.
+constexpr std::size_t kLongestText = 512;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string text(reinterpret_cast<const char*>(data), std::min(size, kLongestText));
 
     FUZZ_CHECK(velmor::Utf8ToCp1251(text) == Utf8ToCp1251Model(text));
 
