@@ -4,26 +4,14 @@
 #include "block/EntryErrors.h"
 #include "velmor/ErrorTable.h"
 #include "velmor/Errors.h"
-#include "velmor/NumberText.h"
 
 namespace velmor::web {
-namespace {
-
-std::int32_t Convert(block::Entry entry, const std::string& text) {
-    try {
-        return StrToInt(text);
-    } catch (const EConvertError& error) {
-        throw block::EEntryConvertError(error, entry, text);
-    }
-}
-
-} // namespace
 
 BlockEntries CheckBlockEntries(block::Kind kind, const std::string& offsetText, const std::string& sizeText,
                                std::int64_t fileSize) {
     BlockEntries entries;
-    entries.offset = Convert(block::Entry::Offset, offsetText);
-    entries.size = Convert(block::Entry::Size, sizeText);
+    entries.offset = block::ConvertEntry(block::Entry::Offset, offsetText);
+    entries.size = block::ConvertEntry(block::Entry::Size, sizeText);
     const std::int64_t window = block::ReadWindowLength(fileSize, entries.offset);
     if (window < 0) {
         throw block::EEntryRangeError(ErrorText(ErrorCode::RangeCheck), block::Entry::Offset, offsetText,

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "velmor/NumberText.h"
+
 namespace velmor::block {
 
 EntryRefusal::EntryRefusal(Entry entry, std::string text, std::optional<EntryRange> allowed)
@@ -17,6 +19,14 @@ EEntryRangeError::EEntryRangeError(std::string message, Entry entry, std::string
 
 EEntryLimitError::EEntryLimitError(ErrorCode code, Entry entry, std::string text, EntryRange allowed)
     : ELimitError(code), EntryRefusal(entry, std::move(text), allowed) {}
+
+std::int32_t ConvertEntry(Entry entry, const std::string& text) {
+    try {
+        return StrToInt(text);
+    } catch (const EConvertError& error) {
+        throw EEntryConvertError(error, entry, text);
+    }
+}
 
 const EntryRefusal* AsEntryRefusal(const std::exception& error) noexcept {
     return dynamic_cast<const EntryRefusal*>(&error);

@@ -59,6 +59,10 @@ public:
     EEntryLimitError(ErrorCode code, Entry entry, std::string text, EntryRange allowed);
 };
 
+// An entry's text as a number (velmor/NumberText.h); a text that is not one
+// is refused with EEntryConvertError, which names the entry.
+std::int32_t ConvertEntry(Entry entry, const std::string& text);
+
 // The entry refusal that error is, or nullptr.
 const EntryRefusal* AsEntryRefusal(const std::exception& error) noexcept;
 

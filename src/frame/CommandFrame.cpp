@@ -6,22 +6,12 @@
 #include "block/EntryErrors.h"
 #include "velmor/ErrorTable.h"
 #include "velmor/Errors.h"
-#include "velmor/NumberText.h"
 #include "velmor/RLEBest.h"
 
 namespace velmor::frame {
 namespace {
 
 constexpr const char* kRangeCheckError = ErrorText(ErrorCode::RangeCheck);
-
-// Converts an entry's text; a refusal names the entry.
-std::int32_t ConvertEntry(block::Entry entry, const std::string& text) {
-    try {
-        return StrToInt(text);
-    } catch (const EConvertError& error) {
-        throw block::EEntryConvertError(error, entry, text);
-    }
-}
 
 } // namespace
 
@@ -106,9 +96,9 @@ void TCommandFrame::Decompress(Kind group) {
     // The Offset entry is converted first, so when both texts are invalid
     // the message names the Offset's.
     const std::string offsetText = frontEnd_.OffsetText();
-    offset_ = ConvertEntry(block::Entry::Offset, offsetText);
+    offset_ = block::ConvertEntry(block::Entry::Offset, offsetText);
     const std::string sizeText = frontEnd_.SizeText();
-    outLength_ = ConvertEntry(block::Entry::Size, sizeText);
+    outLength_ = block::ConvertEntry(block::Entry::Size, sizeText);
 
     // Positioning: a block lies at or after the file's start. The file's
     // size is asked for only to name the allowed range: an input that is not
