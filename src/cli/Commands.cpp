@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "block/EntryErrors.h"
 #include "cli/ArgumentFrontEnd.h"
 #include "cli/FailureText.h"
 #include "cli/JsonReport.h"
@@ -67,10 +68,9 @@ void ReportFailure(const Options& options, const std::string& offsetText, const 
         WriteText(reportStream, JsonErrorLine(offset, text));
     } else {
         // A refused --offset is named by the text already.
-        const std::string option = "--offset";
-        WriteText(stderr,
-                  "velmor-rle: " + (text.starts_with(option) ? "" : option + " " + offsetText + ": ") + text +
-                      "\n");
+        const block::EntryRefusal* refusal = block::AsEntryRefusal(error);
+        const bool named = refusal != nullptr && refusal->RefusedEntry() == block::Entry::Offset;
+        WriteText(stderr, "velmor-rle: " + (named ? "" : "--offset " + offsetText + ": ") + text + "\n");
     }
 }
 
