@@ -104,13 +104,16 @@
         // one canvas pixel a tile pixel, stretched over the map's cells.
         function drawTiles() {
             const shown = tilesShown();
-            document.body.classList.toggle('tiles', shown && state.block.kind === 'map');
-            const canvas = state.block.kind === 'map' ? $('map-tiles') : $('data-tiles');
-            $('map-tiles').hidden = !shown || state.block.kind !== 'map';
-            $('data-tiles').hidden = !shown || state.block.kind !== 'data';
-            $('tile-picker').hidden = true;
+            const map = state.block.kind === 'map';
+            document.body.classList.toggle('tiles', shown && map);
+            const canvas = map ? $('map-tiles') : $('data-tiles');
             const own = shown && projectIndex() < 0;
-            $('tile-format').parentElement.hidden = !own;
+            // Each part shown or hidden only when that changes: a change lays
+            // the page out again, which an edit should not cost.
+            setHidden($('map-tiles'), !shown || !map);
+            setHidden($('data-tiles'), !shown || map);
+            setHidden($('tile-format').parentElement, !own);
+            if (!shown || !map) setHidden($('tile-picker'), true);
             if (!shown) return;
             let picture;
             try {
@@ -121,14 +124,24 @@
                 // show, and the reason once.
                 document.body.classList.remove('tiles');
                 canvas.hidden = true;
+                setHidden($('tile-picker'), true);
                 if (state.tilesFailed !== error.message) fail(error);
                 state.tilesFailed = error.message;
                 return;
             }
             state.tilesFailed = '';
             putPicture(canvas, picture);
-            if (state.block.kind === 'data') canvas.style.width = `${picture.width * 2}px`;
-            if (state.block.kind === 'map') drawPicker();
+            if (!map) setStyle(canvas, 'width', `${picture.width * 2}px`);
+            if (map) drawPicker();
+        }
+        function setHidden(element, hidden) {
+            if (element.hidden !== hidden) element.hidden = hidden;
+        }
+        function setStyle(element, property, value) {
+            if (element.style[property] !== value) element.style[property] = value;
+        }
+        function setText(element, text) {
+            if (element.textContent !== text) element.textContent = text;
         }
         function putPicture(canvas, picture) {
             if (canvas.width !== picture.width || canvas.height !== picture.height) {
@@ -169,16 +182,16 @@
                 picker.file = state.file;
                 picker.count = set.count;
                 putPicture($('tile-set'), set);
-                $('tile-set').style.width = `${set.width * 2}px`;
+                setStyle($('tile-set'), 'width', `${set.width * 2}px`);
             }
-            $('tile-picker').hidden = picker.count === 0;
+            setHidden($('tile-picker'), picker.count === 0);
             const tile = field(word, 0, layout.tileBits);
-            $('tile-picker-head').textContent = `${picker.count} tiles, palette ${palette}: click one to paint with it` +
-                (tile < picker.count ? ` (the Value's is ${tile})` : '');
+            setText($('tile-picker-head'), `${picker.count} tiles, palette ${palette}: click one to paint with it` +
+                (tile < picker.count ? ` (the Value's is ${tile})` : ''));
             const mark = $('tile-mark');
-            mark.hidden = tile >= picker.count;
-            mark.style.left = `${(tile % 16) * 16}px`;
-            mark.style.top = `${Math.floor(tile / 16) * 16}px`;
+            setHidden(mark, tile >= picker.count);
+            setStyle(mark, 'left', `${(tile % 16) * 16}px`);
+            setStyle(mark, 'top', `${Math.floor(tile / 16) * 16}px`);
         }
         function pickerShown() {
             return tilesShown() && state.block && state.block.kind === 'map' && !$('tile-picker').hidden;
