@@ -102,6 +102,17 @@ const quietFirefox = {
     'network.predictor.enabled': false,
     'network.prefetch-next': false,
     'network.trr.mode': 5,
+    'services.settings.server': 'http://127.0.0.1:9/v1',
+    // Whatever still asks for the network goes to a proxy on a closed port
+    // of this machine, and resolves no name.
+    'network.proxy.type': 1,
+    'network.proxy.http': '127.0.0.1',
+    'network.proxy.http_port': 9,
+    'network.proxy.ssl': '127.0.0.1',
+    'network.proxy.ssl_port': 9,
+    'network.proxy.share_proxy_settings': true,
+    'network.proxy.no_proxies_on': '',
+    'network.proxy.socks_remote_dns': true,
     'toolkit.telemetry.enabled': false,
     'toolkit.telemetry.server': '',
     'toolkit.telemetry.unified': false,
@@ -112,7 +123,9 @@ const browserSetups = {
         // (puppeteer adds --headless.)
         const flags = ['--disable-gpu', '--disable-quic', '--no-first-run',
             '--disable-background-networking', '--disable-component-update', '--disable-sync', '--lang=en-US',
-            `--user-data-dir=${profile}`];
+            // No name resolves (the page is a file): what Chromium still
+            // looks up of its own (accounts, updates) asks no server.
+            '--host-resolver-rules=MAP * ~NOTFOUND', `--user-data-dir=${profile}`];
         // Chromium's sandbox cannot start as root (CI runs as root).
         if (process.getuid?.() === 0) flags.push('--no-sandbox');
         return {
@@ -129,6 +142,9 @@ const browserSetups = {
             executablePath: process.env.VELMOR_FIREFOX || onPath('firefox-esr', 'firefox'),
             headless: true,
             userDataDir: profile,
+            // A release build takes the remote settings server from the
+            // preferences (a closed port here) only with this.
+            env: { ...process.env, MOZ_REMOTE_SETTINGS_DEVTOOLS: '1' },
             extraPrefsFirefox: {
                 ...quietFirefox,
                 'intl.accept_languages': 'en-US',
@@ -218,7 +234,6 @@ async function checkIn(browserName) {
     const browser = await puppeteer.launch({
         ...options,
         defaultViewport: { width: 1760, height: 1000 },
-        env: { ...process.env, PUPPETEER_SKIP_DOWNLOAD: '1' },
     });
     say(`${await browser.version()} started in ${Date.now() - started} ms`);
     const page = await browser.newPage();
