@@ -1,5 +1,8 @@
 #include "cli/FailureText.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "block/EntryErrors.h"
 #include "block/ErrorText.h"
 #include "velmor/ErrorTable.h"
@@ -32,7 +35,14 @@ std::string FailureText(const std::exception& error) {
     if (refusal != nullptr && refusal->Allowed()) {
         const block::EntryRange& range = *refusal->Allowed();
         text += " Allowed range: " + std::to_string(range.low) + " to " + std::to_string(range.high);
-        text += refusal->RefusedEntry() == block::Entry::Offset ? ", the size of the file." : ".";
+        if (refusal->RefusedEntry() != block::Entry::Offset) {
+            text += ".";
+        } else if (range.high == std::numeric_limits<std::int32_t>::max()) {
+            // A file of 2 GiB and more: the Offset cannot reach its end.
+            text += ", the largest offset the window reads (find and project tables reach past it).";
+        } else {
+            text += ", the size of the file.";
+        }
     }
     return text;
 }

@@ -1,6 +1,7 @@
 #include "frame/CommandFrame.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "block/BlockCodec.h"
 #include "block/EntryErrors.h"
@@ -102,8 +103,12 @@ void TCommandFrame::Decompress(Kind group) {
 
     // Positioning: a block lies at or after the file's start. The file's
     // size is asked for only to name the allowed range: an input that is not
-    // a regular file is read no further than the read window.
-    const auto offsets = [&] { return block::EntryRange{0, inStream_->Size()}; };
+    // a regular file is read no further than the read window. The Offset
+    // counts in 31 bits, so past 2 GiB the range ends where it can reach.
+    const auto offsets = [&] {
+        return block::EntryRange{
+            0, std::min<std::int64_t>(inStream_->Size(), std::numeric_limits<std::int32_t>::max())};
+    };
     if (offset_ < 0)
         throw block::EEntryRangeError(kRangeCheckError, block::Entry::Offset, offsetText, offsets());
     inStream_->SetPosition(offset_);

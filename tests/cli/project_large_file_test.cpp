@@ -111,5 +111,26 @@ TEST_F(LargeProject, BlocksPastFourGiBAreExtractedCheckedAndRebuilt) {
     }
 }
 
+// The window and --offset count offsets in 31 bits: past 2 GiB of a larger
+// file the refusal gives that range, not the file's size, which it cannot
+// reach ($A0000000 is read as a negative number, as the window reads it).
+TEST_F(LargeProject, AnOffsetPastTheWindowsReachIsRefusedWithTheRangeItTakes) {
+    const std::string block = dir.File("block.bin");
+    WriteFile(block, title);
+    for (const std::string offset : {"$A0000000", "-1"}) {
+        SCOPED_TRACE(offset);
+        const std::string expected = "--offset " + offset +
+                                     ": Range check error. Allowed range: 0 to 2147483647, the largest offset "
+                                     "the window reads (find and project tables reach past it).";
+        const ToolRun unpack = RunTool({"decompress", "--offset", offset, "--size", "225", gameFile});
+        EXPECT_EQ(unpack.exitCode, 1);
+        EXPECT_NE(unpack.err.find(expected), std::string::npos) << unpack.err;
+        const ToolRun into =
+            RunTool({"compress", block, "--into", gameFile, "--offset", offset, "--size", "225", "--dry-run"});
+        EXPECT_EQ(into.exitCode, 1);
+        EXPECT_NE(into.err.find(expected), std::string::npos) << into.err;
+    }
+}
+
 } // namespace
 } // namespace velmor::testing
