@@ -224,10 +224,14 @@ void TFileStream::Open() {
         }
         Fail(mode_, shown_, error);
     }
-    // Copies are left behind only where they have names (a file system
-    // without unnamed files): only there is the folder looked through for
-    // them, which costs a read of the folder for each file written into it.
-    if (!tempPath_.empty()) RemoveLeftCopies(target_, createdTarget_ ? ::geteuid() : info.st_uid);
+    // Copies are left behind where they have names: on a file system
+    // without unnamed files, and, for a file that is replaced, between the
+    // copy's link and its rename at the commit (a run killed there). Only
+    // then is the folder looked through for them, which costs a read of the
+    // folder: a new file on a file system with unnamed files (the many block
+    // files of an extract) is linked under its own name and leaves none.
+    if (!tempPath_.empty() || !createdTarget_)
+        RemoveLeftCopies(target_, createdTarget_ ? ::geteuid() : info.st_uid);
     lockHandle_ = std::move(handle_);
     handle_ = std::move(copy);
     // The new file is locked as well, so that it stays closed to others

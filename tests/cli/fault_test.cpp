@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -553,6 +554,27 @@ TEST_F(Faults, NamesAtTheLengthLimitAreWritten) {
             fs::remove(out);
         }
     }
+}
+
+// With unnamed copies too, a replaced file's copy has a name between its
+// link and its rename: a run killed there leaves it, and the next run that
+// replaces the file removes it. A new file is linked under its own name
+// straight away and leaves nothing to look for.
+TEST_F(Faults, WithUnnamedFilesTheNextReplaceRemovesACopyLeftBeforeItsRename) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    WriteFile(dir.File("small.bin"), Repeat('s', 300));
+    const std::string out = dir.File("out.bin");
+    WriteFile(out, Repeat('o', 1000));
+    const std::string left = ".out.bin.velmor-" + std::to_string(ended) + "-0";
+    const std::string running = ".out.bin.velmor-" + std::to_string(::getpid()) + "-0";
+    for (const std::string& name : {left, running})
+        WriteFile(dir.File(name), Repeat('o', 1000));
+    EXPECT_EQ(Run(Tool({"compress", dir.File("small.bin"), out})), 0) << Err();
+    EXPECT_EQ(ReadFile(out), Packed(dir.File("small.bin")));
+    EXPECT_EQ(CopiesIn(dir.Path()), std::vector<std::string>{running});
 }
 
 TEST_F(Faults, TheInputMayBeTheOutput) {
