@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,14 @@ DWORD NameNewFile(HANDLE copy, const std::wstring& target) {
 
 void RemoveLeftCopies(const std::wstring& target) {
     const std::wstring folder = FolderOf(target);
+    {
+        // Once per folder and run: a run that writes many files into one
+        // folder looks through it once.
+        static std::mutex mutex;
+        static std::set<std::wstring> looked;
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!looked.insert(folder).second) return;
+    }
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileExW((folder + L"~velmor-*.tmp").c_str(), FindExInfoBasic, &found,
                                              FindExSearchNameMatch, nullptr, 0);

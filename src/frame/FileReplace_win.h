@@ -60,6 +60,7 @@ DWORD NameNewFile(HANDLE copy, const std::wstring& target);
 // Removes the copies that killed runs left next to target (in the long
 // form): "~velmor-PID-N.tmp" whose process is gone and that nobody holds
 // open. Others' files, and copies of running processes, are left alone.
+// Each folder is looked through once per run.
 void RemoveLeftCopies(const std::wstring& target);
 
 // The form of path that the file functions take at any length: the full
