@@ -61,6 +61,7 @@ public:
                 PrintProblem("could not take back " + it->path + ": " + block::FailureMessage(e));
             }
         }
+        folder_.reset(); // lets go of the folders it holds
         std::error_code ignored;
         for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it)
             fs::remove(*it, ignored); // only when it is empty again

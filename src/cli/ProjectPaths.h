@@ -34,7 +34,10 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 // time, each folder opened in the one before it and the file in the last,
 // never through a symbolic link (POSIX: openat with O_NOFOLLOW, so that a
 // link put in place after a look is refused as well). Windows looks at each
-// name and then opens the path.
+// name and then opens the path; each folder on the way is held open
+// meanwhile, shared for reading and writing but not for deleting, so that
+// nobody renames it or puts a link in its place, and the file itself is
+// opened as it is (FILE_FLAG_OPEN_REPARSE_POINT).
 struct BlockFileRead {
     // The folder names walked into; fewer than the folder has when one of
     // them is missing or no folder, and kind is then that name's.
@@ -56,7 +59,8 @@ BlockFileRead ReadBlockFile(const std::filesystem::path& base, const std::vector
 // made on the way (each is added to made, also when a later one fails). On
 // Linux each folder is opened in the one before it (openat with O_NOFOLLOW,
 // mkdirat), and the files are named through the folder's descriptor, so that
-// a link put on the way meanwhile leads nowhere; Windows looks at each name.
+// a link put on the way meanwhile leads nowhere; on Windows each folder is
+// held as ReadBlockFile holds it, for as long as this object lives.
 // Throws EFCreateError "Cannot create folder ..." or EFOpenError "Cannot open
 // folder "<full path>". It is a symbolic link, which the project does not
 // follow" (or "It is not a folder").
@@ -72,7 +76,8 @@ public:
 
 private:
     std::filesystem::path path_;
-    frame::OwnedHandle handle_;
+    frame::OwnedHandle handle_;             // POSIX: the folder
+    std::vector<frame::OwnedHandle> chain_; // Windows: each folder on the way, held
 };
 
 } // namespace velmor::cli
