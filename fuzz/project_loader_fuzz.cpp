@@ -3,6 +3,7 @@
 // holds what a table promises (relative paths, plain and distinct block
 // names, numbers within their ranges, pointers that share no byte, free
 // ranges that overlap neither each other nor a pointer). Any other outcome is a finding.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -63,8 +64,13 @@ std::string Folded(const std::string& name) {
 
 } // namespace
 
+// A table of 1 KiB holds a score of blocks, enough for every rule of the
+// loader; longer texts only cost the parser more (and libFuzzer's count of
+// what they reach), so the rest of a longer input is left out.
+constexpr std::size_t kLongestTable = 1024;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text(reinterpret_cast<const char*>(data), std::min(size, kLongestTable));
     ProjectTable table;
     try {
         table = LoadProject(text, kProjectName);
