@@ -240,6 +240,7 @@
         const mapView = {
             cells: [],
             shown: [], // per cell: [value, code] as last drawn
+            legendShown: '',
             build() {
                 const grid = $('map');
                 const columnNumbers = $('column-numbers');
@@ -297,11 +298,16 @@
             legend() {
                 const counts = [0, 0, 0];
                 for (const code of state.packed.codes) counts[code] += 1;
-                $('legend').innerHTML =
+                const html =
                     `<span><span class="swatch cell literal"></span>16-bit literal: ${counts[0]} words</span>` +
                     `<span><span class="swatch cell previous"></span>repeat: ${counts[1]} words</span>` +
                     `<span><span class="swatch cell counter"></span>counter: ${counts[2]} words</span>` +
                     `<span>${counts[0] * 16 + (counts[1] + counts[2]) * 2} bits in the packed stream</span>`;
+                // Written again only when the counts change: each write lays out the map below.
+                if (html !== this.legendShown) {
+                    $('legend').innerHTML = html;
+                    this.legendShown = html;
+                }
             },
             cellOf(i) {
                 return this.cells[i];
