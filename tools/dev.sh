@@ -201,6 +201,8 @@ build_windows() {
 # of the build folder's own (tools/wine-run.sh, no display), then its window
 # driven under wine on a private Xvfb display.
 test_windows() {
+    # Its install (which a test consumes) and its ZIP carry the page.
+    build_web
     build_windows
     # A test that fails under wine runs once more before it counts: in full
     # parallel runs a test that passes hundreds of reruns has failed once
