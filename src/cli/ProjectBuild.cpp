@@ -1,5 +1,6 @@
 // check PROJECT and build PROJECT: the build plan reported, and written as a
 // new file, in place or as a patch, whole or nothing.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -36,18 +37,32 @@ namespace {
     throw project::EProjectError(failure + "; nothing was changed");
 }
 
-// The edited blocks that reach past the 16 MiB that an IPS patch's offsets
-// can name, as "; block "far" (game.toml:9:1) ends at $1000101".
-std::string BlocksPastIps(const Project& project, const BuildPlan& plan) {
+// The edited blocks whose writes reach past the 16 MiB that an IPS patch's
+// offsets can name, as "; game.toml:9:1: block "far" reaches past 16 MiB,
+// ...": the block itself, and for a block that moves, its room left behind
+// when it is filled, and its pointers.
+std::string BlocksPastIps(const Project& project, const BuildPlan& plan,
+                          const std::vector<project::MeasuredBlock>& measured) {
     constexpr std::int64_t kIpsReach = 0xFFFFFF;
+    constexpr const char* kCannot = ", which an IPS patch cannot (a .bps patch can)";
     std::string text;
     for (std::size_t i = 0; i < plan.blocks.size(); ++i) {
         const project::BlockEntry& block = project.table.blocks[i];
-        if (plan.blocks[i].state != BlockState::Edited) continue;
-        const std::int64_t end = plan.blocks[i].movedTo.value_or(block.offset) + plan.blocks[i].newPackedSize;
-        if (end > kIpsReach) {
-            text += "; " + project::BlockPlace(project.table, block) +
-                    " reaches past 16 MiB, which an IPS patch cannot (a .bps patch can)";
+        const PlannedBlock& planned = plan.blocks[i];
+        if (planned.state != BlockState::Edited) continue;
+        const std::string place = project::BlockPlace(project.table, block);
+        const std::int64_t end = planned.movedTo.value_or(block.offset) + planned.newPackedSize;
+        if (end > kIpsReach) text += "; " + place + " reaches past 16 MiB" + kCannot;
+        if (!planned.movedTo) continue;
+        if (project.table.fill && block.offset + measured[i].room - 1 > kIpsReach) {
+            text += "; " + place + " moves from " + project::HexText(block.offset) +
+                    ", past 16 MiB, where its room is filled" + kCannot;
+        }
+        for (const project::PointerEntry& pointer : block.pointers) {
+            const std::vector<std::int64_t> bytes = project::PointerBytes(pointer);
+            if (std::any_of(bytes.begin(), bytes.end(), [](std::int64_t at) { return at > kIpsReach; }))
+                text +=
+                    "; " + place + ": its " + project::PointerText(pointer) + " lies past 16 MiB" + kCannot;
         }
     }
     return text;
@@ -168,8 +183,11 @@ void Build(const Options& options) {
             patch = PatchKind(*options.patch) == ".ips" ? project::WriteIpsPatch(*file, edits)
                                                         : project::WriteBpsPatch(*file, edits);
         } catch (const project::EPatchError& e) {
+            // "... instead." goes on with the blocks: its full stop moves to the end.
+            std::string message = e.Message();
+            if (!message.empty() && message.back() == '.') message.pop_back();
             throw project::EProjectError(
-                e.Message() + BlocksPastIps(project, plan) +
+                message + BlocksPastIps(project, plan, planned.measured) +
                 (options.dryRun ? "; dry run, nothing written" : "; nothing written"));
         }
     }

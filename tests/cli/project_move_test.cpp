@@ -287,5 +287,51 @@ TEST_F(ProjectMove, BadTablesAndMovesTheBuildCannotMakeAreRefusedWithNothingWrit
     EXPECT_FALSE(fs::exists(PathFromUtf8(patch)));
 }
 
+// An IPS patch reaches 16 MiB: a block that moves from past there leaves a
+// filled room the patch cannot carry, and a pointer past there cannot be
+// rewritten by it; the refusal names the block, in a dry run as in the build.
+TEST_F(ProjectMove, AnIpsPatchThatCannotCarryAMoveNamesTheBlock) {
+    constexpr std::size_t kFar = 0x100'0000, kFarPointer = 0x100'0100;
+    Bytes file(kFar + 0x1000, 0);
+    WriteFile(dir.File("in.bin"), Repeat('T', kTextSize));
+    const Bytes text = Pack({"compress", dir.File("in.bin"), "-"});
+    std::copy(text.begin(), text.end(), file.begin() + kFar);
+    for (const std::size_t at : {std::size_t{0x100}, kFarPointer})
+        for (std::size_t k = 0; k < 4; ++k)
+            file[at + k] = static_cast<std::uint8_t>(kFar >> (8 * k));
+    WriteFile(gameFile, file);
+    fs::create_directories(PathFromUtf8(dir.File("blocks")));
+    WriteFile(Block("far"), editedText);
+    const std::string patch = dir.File("far.ips");
+    for (const auto& [pointer, problem] : std::vector<std::pair<std::string, std::string>>{
+             {"$100",
+              ":2:1: block \"far\" moves from $1000000, past 16 MiB, where its room is filled, which an "
+              "IPS patch cannot (a .bps patch can); nothing written."},
+             {"$1000100", ":2:1: block \"far\": its pointer at $1000100 lies past 16 MiB, which an IPS patch "
+                          "cannot (a .bps patch can); nothing written."}}) {
+        SCOPED_TRACE(pointer);
+        WriteFile(projectFile, "file = \"GAME.DAT\"\n"
+                               "[[block]]\nname = \"far\"\noffset = \"$1000000\"\nsize = 200\n"
+                               "pointers = [ { at = \"" +
+                                   pointer +
+                                   "\", format = \"le32\" } ]\n"
+                                   "[[free]]\noffset = \"$8000\"\nsize = 0x1000\nfill = 0xFF\n");
+        for (const bool dryRun : {true, false}) {
+            std::vector<std::string> args{"build", "--patch", patch, projectFile};
+            if (dryRun) args.insert(args.begin() + 1, "--dry-run");
+            const ToolRun run = RunTool(args);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_NE(run.out.find("moved: $1000000 -> $008000"), std::string::npos) << run.out;
+            EXPECT_NE(run.err.find("write a BPS patch (.bps) instead; " + projectFile), std::string::npos)
+                << run.err;
+            const std::string shown = dryRun ? problem.substr(0, problem.rfind("; nothing written.")) +
+                                                   "; dry run, nothing written."
+                                             : problem;
+            EXPECT_NE(run.err.find(projectFile + shown), std::string::npos) << run.err;
+            EXPECT_FALSE(fs::exists(PathFromUtf8(patch)));
+        }
+    }
+}
+
 } // namespace
 } // namespace velmor::testing
