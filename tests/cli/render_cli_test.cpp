@@ -76,6 +76,101 @@ TEST_F(Render, APngOfTilesDrawsAsTheBlockItWasDrawnFrom) {
     EXPECT_FALSE(fs::exists(PathFromUtf8(png)));
 }
 
+// An indexed PNG file (8 bits a pixel, filter 0, stored deflate blocks),
+// with a tRNS chunk when transparent is given.
+Bytes IndexedPng(int width, int height, const std::vector<int>& pixels, const Bytes& palette,
+                 const Bytes& transparent) {
+    const auto crc = [](const Bytes& bytes) {
+        std::uint32_t c = 0xFFFFFFFF;
+        for (const std::uint8_t b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320 & (0 - (c & 1)));
+        }
+        return ~c;
+    };
+    const auto be32 = [](Bytes& out, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<std::uint8_t>(v >> shift));
+    };
+    Bytes png = Hex("89 50 4E 47 0D 0A 1A 0A");
+    const auto chunk = [&](const char* type, const Bytes& body) {
+        be32(png, static_cast<std::uint32_t>(body.size()));
+        Bytes typed(type, type + 4);
+        typed.insert(typed.end(), body.begin(), body.end());
+        png.insert(png.end(), typed.begin(), typed.end());
+        be32(png, crc(typed));
+    };
+    Bytes header;
+    be32(header, static_cast<std::uint32_t>(width));
+    be32(header, static_cast<std::uint32_t>(height));
+    header.insert(header.end(), {8, 3, 0, 0, 0});
+    chunk("IHDR", header);
+    chunk("PLTE", palette);
+    if (!transparent.empty()) chunk("tRNS", transparent);
+    Bytes raw;
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < width; ++x)
+            raw.push_back(static_cast<std::uint8_t>(pixels[static_cast<std::size_t>(y * width + x)]));
+    }
+    Bytes stream{0x78,
+                 0x01,
+                 0x01,
+                 static_cast<std::uint8_t>(raw.size()),
+                 static_cast<std::uint8_t>(raw.size() >> 8),
+                 static_cast<std::uint8_t>(~raw.size()),
+                 static_cast<std::uint8_t>(~raw.size() >> 8)};
+    stream.insert(stream.end(), raw.begin(), raw.end());
+    std::uint32_t a = 1, b = 0;
+    for (const std::uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    be32(stream, b << 16 | a);
+    chunk("IDAT", stream);
+    chunk("IEND", {});
+    return png;
+}
+
+TEST_F(Render, AnIndexedPngGivesTilesByItsPaletteAndItsColours) {
+    // Two 2bpp tiles: pixel values (x + y) % 4 and 3 - x % 4, with index 2
+    // transparent (so 0); the PNG's palette the map's colours. The same
+    // picture as from a file of the tiles' bytes and one of the colours.
+    std::vector<int> pixels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            pixels.push_back(x < 8 ? (x + y) % 4 : 3 - x % 4);
+    const Bytes colours = Hex("10 20 30  F0 80 00  00 FF 00  40 40 C0");
+    WriteFile(dir.File("tiles.png"), IndexedPng(16, 8, pixels, colours, Hex("FF FF 00")));
+    Bytes chr(32, 0);
+    for (int t = 0; t < 2; ++t) {
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                int value = pixels[static_cast<std::size_t>(y * 16 + 8 * t + x)];
+                if (value == 2) value = 0;
+                const auto bit = static_cast<std::uint8_t>(0x80 >> x);
+                if (value & 1) chr[static_cast<std::size_t>(16 * t + y)] |= bit;
+                if (value & 2) chr[static_cast<std::size_t>(16 * t + 8 + y)] |= bit;
+            }
+        }
+    }
+    WriteFile(dir.File("tiles.chr"), chr);
+    WriteFile(dir.File("colours.pal"), colours);
+    const std::string table = ReadText(projectFile);
+    const std::string view = "[block.view]\nformat = \"2bpp-planar\"\n"
+                             "layout = { tile-bits = 1, palette-bits = 0, hflip = 1, vflip = 2 }\n";
+    AddView(view +
+            "tiles = { file = \"tiles.chr\" }\npalette = { file = \"colours.pal\", format = \"rgb24\" }\n");
+    ASSERT_EQ(Draw("level").exitCode, 0);
+    const Bytes fromBytes = ReadFile(png);
+    std::ofstream(PathFromUtf8(projectFile), std::ios::trunc)
+        << table << view << "tiles = { file = \"tiles.png\" }\npalette = { file = \"tiles.png\" }\n";
+    const ToolRun run = Draw("level");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadFile(png), fromBytes);
+}
+
 TEST_F(Render, RefusalsWriteNothing) {
     fs::create_directory(PathFromUtf8(dir.File("elsewhere")));
     WriteFile(dir.File("elsewhere/chr.bin"), Repeat(1, 64));
