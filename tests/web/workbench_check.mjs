@@ -486,6 +486,8 @@ async function checkIn(browserName) {
         for (const [kind, offset, size, expected] of [
             ['map', 'zz', '$8C0', "'zz' is not a valid integer value."],
             ['map', 'zz', 'yy', "'zz' is not a valid integer value."],
+            // Kind changed to Map below while Size holds no number: it stays.
+            ['data', 'zz', 'yy', "'zz' is not a valid integer value."],
             ['map', '$200', '100', 'Размер карты должен быть не меньше 2240 байт.'],
             ['map', String(testFile.length + 1), '$8C0', 'Range check error.'],
             ['map', '-1', '$8C0', 'Range check error.'],

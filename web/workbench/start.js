@@ -81,8 +81,16 @@
             if (event.key === 'Enter') await wb.goTo($('goto').value);
         }));
         $('kind').addEventListener('change', () => {
-            // A map's Size is its grid unless one was typed.
-            if ($('kind').value === 'map' && velmor.strToInt($('size').value || '0') < velmor.MAP_BYTES) $('size').value = '$8C0';
+            // A map's Size is its grid unless one was typed: a Size that is
+            // no number stays as typed, for Open to refuse.
+            if ($('kind').value !== 'map') return;
+            let size;
+            try {
+                size = velmor.strToInt($('size').value || '0');
+            } catch {
+                return;
+            }
+            if (size < velmor.MAP_BYTES) $('size').value = '$8C0';
         });
         $('shortest').addEventListener('change', guarded(() => wb.refresh()));
         $('tile-set').addEventListener('click', guarded(wb.pickTile));
