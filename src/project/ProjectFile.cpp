@@ -681,8 +681,10 @@ std::vector<std::int64_t> PointerBytes(const PointerEntry& pointer) {
 }
 
 std::string HexText(std::int64_t value) {
-    std::string text = "$"; // appended: see Quoted
-    text += IntToHex(value, 6);
+    // A negative address (a base below the offset) keeps its sign; the hex
+    // text alone would show its two's complement.
+    std::string text = value < 0 ? "-$" : "$"; // appended: see Quoted
+    text += IntToHex(value < 0 ? -value : value, 6);
     return text;
 }
 

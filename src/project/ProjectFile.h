@@ -171,7 +171,7 @@ std::vector<std::int64_t> PointerBytes(const PointerEntry& pointer);
 // messages name a pointer.
 std::string PointerText(const PointerEntry& pointer);
 
-// "$0001F0": an offset or an address as messages show it.
+// "$0001F0": an offset or an address as messages show it ("-$000100" below 0).
 std::string HexText(std::int64_t value);
 
 // "$1F0000 - $1FFFFF": the first and the last of count bytes at offset.

@@ -304,6 +304,12 @@ TEST_F(Moves, BlocksThatCannotMoveAreProblemsThatSayWhy) {
               "block \"a\": pointer at $000020, $000030, $000040 (le24) holds $00FF00, not "
               "the "
               "block's address $000100 (offset $000100)"},
+             {"a base that puts the address below 0", kTwoTies,
+              "{ at = 0x50, format = \"le24\", base = -512 }", 0,
+              misfit + "it does not move while its pointers do not hold its address",
+              "block \"a\": pointer at $000050 (le24) holds $FFFF00, not the block's address -$000100 "
+              "(offset "
+              "$000100)"},
              {"an address too large for its pointer", "[[free]]\noffset = 0x8000\nsize = 0x100\n",
               "{ at = 0x50, format = \"be16\", map = \"lorom\" }", 0,
               misfit + "its pointers cannot hold the address of any free space it fits",
