@@ -55,10 +55,12 @@ void PackExactly(const std::uint8_t* in, std::int32_t size, std::uint8_t* out, s
 
 // ---- Unpacking -----------------------------------------------------------
 
-// Far from the ends of both arrays, a packet is unpacked with moves of one
-// fixed size, whatever its length: a literal always copies 128 bytes, a repeat
-// always stores 144 (160 in the 32-byte loop). No branch then depends on the
-// length, which the data cannot predict. The bytes written past a packet's
+// Far from the ends of both arrays, a packet is unpacked with moves of a few
+// fixed sizes, whatever its exact length: a literal copies 32 bytes if it is
+// no longer (64 in the 64-byte loop), else 128 (or its own length, in the
+// loops that copy long literals with memcpy or rep movsb), a repeat stores
+// 144 (160 in the 32- and 64-byte loops). Only that one branch depends on the length, which the data
+// cannot predict. The bytes written past a packet's
 // end (up to 158) are overwritten by the packets after it, so the loops run
 // only while
 // - the output has room for 160 bytes at the packet, and
