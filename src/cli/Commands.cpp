@@ -9,6 +9,8 @@
 #include "cli/FailureText.h"
 #include "cli/JsonReport.h"
 #include "cli/StdStreams.h"
+#include "block/ErrorText.h"
+#include "velmor/ErrorTable.h"
 #include "velmor/Errors.h"
 #include "velmor/NumberText.h"
 
@@ -65,7 +67,7 @@ void ReportFailure(const Options& options, const std::string& offsetText, const 
         } catch (const EConvertError&) {
             // not a number: the line says null
         }
-        WriteText(reportStream, JsonErrorLine(offset, text));
+        WriteText(reportStream, JsonErrorLine(offset, text, ErrorEntryOf(block::FailureCode(error)).name));
     } else {
         // A refused --offset is named by the text already.
         const block::EntryRefusal* refusal = block::AsEntryRefusal(error);

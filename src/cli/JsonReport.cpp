@@ -24,10 +24,11 @@ std::string JsonReportLine(TResultPair result, std::int32_t offset) {
     return Line(line);
 }
 
-std::string JsonErrorLine(std::optional<std::int32_t> offset, const std::string& message) {
+std::string JsonErrorLine(std::optional<std::int32_t> offset, const std::string& message, const std::string& code) {
     nlohmann::ordered_json line;
     line["offset"] = offset ? nlohmann::ordered_json(*offset) : nlohmann::ordered_json(nullptr);
     line["error"] = message;
+    line["code"] = code;
     return Line(line);
 }
 

@@ -15,8 +15,10 @@ namespace velmor::cli {
 // packed_size - 1, as in the report's range) and the bytes unpacked.
 std::string JsonReportLine(TResultPair result, std::int32_t offset);
 
-// {"offset":496,"error":"..."} and a line end, for an offset whose
-// decompress failed; the offset is null when its text is not a number.
-std::string JsonErrorLine(std::optional<std::int32_t> offset, const std::string& message);
+// {"offset":496,"error":"...","code":"overrun"} and a line end, for an offset whose
+// decompress failed: the message as the tool prints it and the error's stable
+// name (the C interface's velmor_error_name); the offset is null when its
+// text is not a number.
+std::string JsonErrorLine(std::optional<std::int32_t> offset, const std::string& message, const std::string& code);
 
 } // namespace velmor::cli

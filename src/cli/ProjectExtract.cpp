@@ -19,6 +19,7 @@
 #include "frame/FileStream.h"
 #include "frame/Utf8Path.h"
 #include "project/ExtractPlan.h"
+#include "velmor/ErrorTable.h"
 
 namespace velmor::cli {
 
@@ -157,6 +158,7 @@ void Extract(const Options& options) {
     // Why writing failed, with how many files were taken back; empty when
     // every file was written.
     std::string failure;
+    std::string failureCode;
     if (problems == 0) {
         BlockFileWrites writes(project.folder, table.folder);
         try {
@@ -169,6 +171,7 @@ void Extract(const Options& options) {
             writes.Done();
         } catch (const std::exception& e) {
             failure = FailureText(e);
+            failureCode = ErrorEntryOf(block::FailureCode(e)).name;
             if (!failure.empty() && failure.back() == '.') failure.pop_back();
             failure += "; no block file changed";
             if (const std::size_t n = writes.WrittenCount(); n > 0) {
@@ -215,7 +218,10 @@ void Extract(const Options& options) {
             summary[project::ExtractStateName(state)] = counts[static_cast<int>(state)];
         }
         summary["not_written"] = notWritten;
-        if (!failure.empty()) summary["error"] = failure;
+        if (!failure.empty()) {
+            summary["error"] = failure;
+            summary["code"] = failureCode;
+        }
         document["summary"] = std::move(summary);
         PrintJson(document);
     } else {

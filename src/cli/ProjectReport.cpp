@@ -7,6 +7,7 @@
 #include "cli/FailureText.h"
 #include "cli/StdStreams.h"
 #include "project/TextWidth.h"
+#include "velmor/ErrorTable.h"
 #include "velmor/NumberText.h"
 
 namespace velmor::cli {
@@ -184,6 +185,7 @@ void RunReported(const char* command, const Options& options, const std::functio
             document["command"] = command;
             document["project"] = options.project;
             document["problems"] = problems;
+            document["code"] = ErrorEntryOf(block::FailureCode(e)).name;
             PrintJson(document);
         }
         if (problems.size() < 2) throw;

@@ -197,7 +197,7 @@ TEST_F(Scan, JsonReportsOneLinePerOffsetInOrder) {
     // A single offset that fails: its line, and the error line as for any failure.
     const ToolRun failed = RunTool({"decompress", "--format=json", "--offset", "99", "--size", "5", file});
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_EQ(failed.out, ToolText("{\"offset\":99,\"error\":\"" + kOffset99 + "\"}\n"));
+    EXPECT_EQ(failed.out, ToolText("{\"offset\":99,\"error\":\"" + kOffset99 + "\",\"code\":\"range\"}\n"));
     EXPECT_EQ(failed.err, ToolText("velmor-rle: " + kOffset99 + "\n"));
 
     const ToolRun scan =
@@ -209,11 +209,12 @@ TEST_F(Scan, JsonReportsOneLinePerOffsetInOrder) {
     EXPECT_EQ(scan.out.substr(0, scan.out.rfind(lastLine)),
               ToolText("{\"offset\":6,\"packed_size\":4,\"end\":9,\"unpacked_size\":3}\n"
                        "{\"offset\":2,\"packed_size\":2,\"end\":3,\"unpacked_size\":3}\n"
-                       "{\"offset\":null,\"error\":\"--offset: 'zz' is not a valid integer value.\"}\n"
+                       "{\"offset\":null,\"error\":\"--offset: 'zz' is not a valid integer value.\","
+                       "\"code\":\"not_a_number\"}\n"
                        "{\"offset\":99,\"error\":\"" +
-                       kOffset99 + "\"}\n"));
+                       kOffset99 + "\",\"code\":\"range\"}\n"));
     EXPECT_NE(scan.out.rfind(lastLine), std::string::npos);
-    const std::string lastEnd = ToolText(")\"}\n");
+    const std::string lastEnd = ToolText(")\",\"code\":\"overrun\"}\n");
     EXPECT_EQ(scan.out.substr(scan.out.size() - lastEnd.size()), lastEnd);
     EXPECT_EQ(scan.err, "");
 
@@ -228,7 +229,7 @@ TEST_F(Scan, JsonReportsOneLinePerOffsetInOrder) {
     const ToolRun none =
         RunTool({"decompress", "--format=json", "--size", "3", "--offset", "1", "--offset", "2", missing});
     const std::string error =
-        "\"error\":\"Cannot open file \\\"" + path + "\\\". " + NoSuchFileText() + ".\"}\n";
+        "\"error\":\"Cannot open file \\\"" + path + "\\\". " + NoSuchFileText() + ".\",\"code\":\"file_open\"}\n";
     EXPECT_EQ(none.out, ToolText("{\"offset\":1," + error + "{\"offset\":2," + error));
 }
 

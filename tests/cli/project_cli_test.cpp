@@ -360,6 +360,7 @@ TEST_F(Project, JsonIsOneDocumentOnFailureToo) {
     EXPECT_EQ(loaded["command"], "check");
     EXPECT_EQ(loaded["problems"],
               nlohmann::json::array({projectFile + ":1:8: file must be a string, not an integer"}));
+    EXPECT_EQ(loaded["code"], "project_table");
 
     // An extract that writes nothing marks no block written.
     WriteFile(projectFile, "file = \"GAME.DAT\"\n[[block]]\nname = \"title\"\noffset = 0x1F0\nsize = 225\n"
