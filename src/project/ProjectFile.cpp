@@ -504,18 +504,19 @@ private:
             !std::all_of(array->begin(), array->end(), [](const toml::node& n) { return n.is_table(); })) {
             Fail(PlaceOf(node.source()), "free must be a list of [[free]] tables");
         }
+        std::size_t number = 0; // in the table, refused ones counted too
         for (const toml::node& element : *array) {
             try {
-                FreeRangeTable(*element.as_table());
+                FreeRangeTable(*element.as_table(), ++number);
             } catch (const Skip&) {
             }
         }
     }
 
-    void FreeRangeTable(const toml::table& source) {
+    void FreeRangeTable(const toml::table& source, std::size_t number) {
         FreeRange range;
         range.place = PlaceOf(source.source());
-        const std::string label = "free " + std::to_string(table_.free.size() + 1);
+        const std::string label = "free " + std::to_string(number);
         const toml::node* offset = nullptr;
         const toml::node* size = nullptr;
         for (auto&& [key, node] : source) {

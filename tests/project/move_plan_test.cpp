@@ -103,6 +103,14 @@ pointers = [ { at = 0x20, format = "le24" }, { at = 0x22, format = "le16" },
         Problems("file = \"G\"\n[[free]]\noffset = 16\nsize = 8\n[[free]]\noffset = 20\nsize = 8\n"),
         (std::vector<std::string>{"game.toml:5:1: free $000014 - $00001B overlaps free $000010 - $000017 "
                                   "(line 2)"}));
+    // Each free range is counted in the table, refused ones too.
+    EXPECT_EQ(Problems("file = \"G\"\n[[free]]\noffset = 16\nsize = 0\n[[free]]\noffset = 64\nsize = 8\n"
+                       "fill = 256\n[[free]]\noffset = 96\nsize = 8\nsort = 1\n"),
+              (std::vector<std::string>{
+                  "game.toml:4:8: free 1: size 0 is out of range (allowed: 1 to 9007199254740976: it ends "
+                  "inside the largest offset)",
+                  "game.toml:8:8: free 2: fill 256 is out of range (allowed: 0 to 255: a byte)",
+                  "game.toml:12:1: free 3: unknown key \"sort\" (free space has offset, size and fill)"}));
 }
 
 TEST(PointerTable, PointersAndFreeSpaceMayNotLieInARoomOrPastTheFile) {
