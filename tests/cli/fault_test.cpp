@@ -98,6 +98,7 @@ TEST_F(Faults, AFullDiskLeavesTheOldFileAndNothingElse) {
 }
 
 TEST_F(Faults, AToolKilledWhileWritingLeavesTheOldFile) {
+    TempDir held;
     const Bytes input = RandomBytes(8'000'000, 3);
     WriteFile(dir.File("in.bin"), input);
     WriteFile(dir.File("one.bin"), {'N'});
@@ -121,7 +122,10 @@ TEST_F(Faults, AToolKilledWhileWritingLeavesTheOldFile) {
         SCOPED_TRACE(c.name);
         WriteFile(c.file, c.oldBytes);
         const auto before = Files();
-        Running tool(Tool(c.args));
+        // Held before it names its copy: the kill comes while it writes.
+        Launch launch = Tool(c.args);
+        launch.shim = {"VELMOR_SHIM_PAUSE_LINK=" + held.File("naming")};
+        Running tool(launch);
         ASSERT_TRUE(WaitForCopyIn(tool.Pid(), dir.Path()));
         tool.Kill();
         EXPECT_EQ(tool.Wait(), 128 + SIGKILL);

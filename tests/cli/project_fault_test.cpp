@@ -75,12 +75,18 @@ TEST_F(ProjectFaults, AFullDiskLeavesEveryFileAsItWas) {
     }
 }
 
+// Killed at a moment while it writes its copy: the shim holds the tool
+// before it names the copy, so that the kill cannot come after the commit,
+// however late the test is scheduled.
 TEST_F(ProjectFaults, AToolKilledWhileWritingLeavesEveryFileAsItWas) {
+    TempDir held;
     for (const Build& c : Builds()) {
         SCOPED_TRACE(c.name);
         WriteFile(out, oldOut);
         const auto before = Files();
-        Running tool(Tool(c.args));
+        Launch launch = Tool(c.args);
+        launch.shim = {"VELMOR_SHIM_PAUSE_LINK=" + held.File("naming")};
+        Running tool(launch);
         ASSERT_TRUE(WaitForCopyIn(tool.Pid(), dir.Path()));
         tool.Kill();
         EXPECT_EQ(tool.Wait(), 128 + SIGKILL);

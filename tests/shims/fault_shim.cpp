@@ -11,6 +11,11 @@
 //                                 last component is NAME creates PATH and
 //                                 waits until the test removes it: another
 //                                 program changes the name in between
+//   VELMOR_SHIM_PAUSE_LINK=PATH   the first linkat() or rename() (a new copy
+//                                 about to take its name) creates PATH and
+//                                 waits until the test removes it: a run
+//                                 that a kill can only reach while its copy
+//                                 has no name yet
 //   VELMOR_SHIM_NO_TMPFILE=1      open(O_TMPFILE) fails with EOPNOTSUPP, as on
 //                                 file systems without unnamed files
 //   VELMOR_SHIM_FOLDER_FSYNC=N    fsync() of a folder fails with errno N
@@ -60,6 +65,14 @@ void PauseBeforeOpen(const char* path) {
     if (paused || marker == nullptr || name == nullptr || path == nullptr) return;
     const char* slash = std::strrchr(path, '/');
     if (std::strcmp(slash != nullptr ? slash + 1 : path, name) != 0) return;
+    paused = true;
+    PauseAt(marker);
+}
+
+void PauseBeforeNaming() {
+    static bool paused = false;
+    const char* marker = std::getenv("VELMOR_SHIM_PAUSE_LINK");
+    if (paused || marker == nullptr) return;
     paused = true;
     PauseAt(marker);
 }
@@ -124,6 +137,27 @@ int flock(int fd, int operation) {
         PauseAt(marker);
     }
     return Next<int (*)(int, int)>("flock")(fd, operation);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+    PauseBeforeNaming();
+    return Next<int (*)(int, const char*, int, const char*, int)>("linkat")(fromDir, from, toDir, to, flags);
+}
+
+int rename(const char* from, const char* to) {
+    PauseBeforeNaming();
+    return Next<int (*)(const char*, const char*)>("rename")(from, to);
+}
+
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+    PauseBeforeNaming();
+    return Next<int (*)(int, const char*, int, const char*)>("renameat")(fromDir, from, toDir, to);
+}
+
+int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+    PauseBeforeNaming();
+    return Next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(fromDir, from, toDir, to,
+                                                                                    flags);
 }
 
 int fsync(int fd) {
