@@ -1,6 +1,8 @@
 #include "cli/ProjectFiles.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -98,6 +100,18 @@ Project LoadProjectFile(const std::string& path) {
 }
 
 void OpenProjectsFile(const Project& project, const std::function<void()>& open) {
+    // Its blocks' windows are read out of order, at their offsets: a FIFO, a
+    // device or a folder is refused before anything is read of it.
+    std::error_code error;
+    const fs::file_type type = fs::status(frame::PathFromUtf8(project.filePath), error).type();
+    if (!error && type != fs::file_type::regular) {
+        throw project::EProjectError(project::PlaceText(project.tablePath, project.table.filePlace) +
+                                     ": file " + Quoted(project.table.file) +
+                                     (type == fs::file_type::directory
+                                          ? " is a folder"
+                                          : " is not a regular file (a FIFO, a device or a socket)") +
+                                     ": the project's file must be a regular file");
+    }
     try {
         open();
     } catch (const EFOpenError& e) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "ProjectFixture.h"
 
 namespace velmor::testing {
@@ -65,6 +67,43 @@ TEST_F(ProjectPaths, ABlockPathThatIsNoRegularFileIsRefusedByWhatItIs) {
         EXPECT_EQ(ReadText(outside.File("secret")), "not the project's");
         EXPECT_EQ(ReadFile(gameFile), original);
         fs::remove_all(Block("title"));
+    }
+}
+
+// The project's file is read at its blocks' offsets, out of order: a FIFO or
+// a folder in its place is refused before it is opened, in text and JSON.
+TEST_F(ProjectPaths, AProjectsFileThatIsNoRegularFileIsRefusedUpFront) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "is not a regular file (a FIFO, a device or a socket)"},
+        {"folder", [](const std::string& p) { fs::create_directory(p); }, "is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(gameFile);
+        c.make(gameFile);
+        const std::string problem =
+            projectFile + ":1:8: file \"GAME.DAT\" " + c.why + ": the project's file must be a regular file";
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"check", projectFile},
+                                                     {"extract", "--force", projectFile},
+                                                     {"build", "--output", dir.File("out.bin"), projectFile},
+                                                     {"build", "--in-place", projectFile}}) {
+            SCOPED_TRACE(args[1]);
+            const ToolRun run = RunTool(args);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.err, ToolErrorLine(problem));
+        }
+        const ToolRun json = RunTool({"check", "--format=json", projectFile});
+        EXPECT_EQ(json.exitCode, 1);
+        EXPECT_EQ(nlohmann::json::parse(json.out)["problems"], nlohmann::json::array({problem + "."}))
+            << json.out;
+        EXPECT_FALSE(fs::exists(dir.File("out.bin")));
+        EXPECT_EQ(ReadFile(Block("title")), title);
     }
 }
 
