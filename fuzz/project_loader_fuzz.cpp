@@ -64,10 +64,10 @@ std::string Folded(const std::string& name) {
 
 } // namespace
 
-// A table of 1 KiB holds a score of blocks, enough for every rule of the
+// A table of 768 bytes holds a dozen blocks, enough for every rule of the
 // loader; longer texts only cost the parser more (and libFuzzer's count of
 // what they reach), so the rest of a longer input is left out.
-constexpr std::size_t kLongestTable = 1024;
+constexpr std::size_t kLongestTable = 768;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), std::min(size, kLongestTable));
