@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "block/ErrorText.h"
+#include "cli/Descriptors.h"
 #include "cli/FailureText.h"
 #include "cli/ProjectCommands.h"
 #include "cli/ProjectFiles.h"
@@ -32,8 +33,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // Block files written before their flush to the disk, which they share:
-// each holds two or three descriptors until then.
+// each holds up to three descriptors until then (the new copy, the file it
+// replaces and its folder). At most this many, and no more than the
+// descriptors left allow, with some kept for the opens in between.
 constexpr std::size_t kFlushedTogether = 256;
+constexpr std::size_t kDescriptorsPerFile = 3;
+constexpr std::size_t kDescriptorsKept = 16;
+
+std::size_t FlushedTogether() {
+    const std::size_t left = DescriptorsLeft();
+    const std::size_t room = left > kDescriptorsKept ? (left - kDescriptorsKept) / kDescriptorsPerFile : 0;
+    return std::clamp<std::size_t>(room, 1, kFlushedTogether);
+}
 
 // Writes the block files of an extract: all of them, or, when one write
 // fails, none: the files written before are removed again, or get their old
@@ -71,12 +82,15 @@ public:
     // Writes the file name (shown as path) of the block folder.
     void Write(const std::string& path, const std::string& name, const ByteArray& bytes,
                std::optional<ByteArray> old) {
-        if (!folder_) folder_.emplace(projectFolder_, folderNames_, madeFolders_);
+        if (!folder_) {
+            folder_.emplace(projectFolder_, folderNames_, madeFolders_);
+            flushedTogether_ = FlushedTogether();
+        }
         auto stream = std::make_unique<frame::TFileStream>(folder_->PathOf(name), frame::FileMode::Create,
                                                            frame::TFileStream::NoLinkAtName{path});
         stream->WriteBuffer(bytes.data(), bytes.size());
         pending_.push_back({std::move(stream), {path, name, std::move(old)}});
-        if (pending_.size() == kFlushedTogether) NamePending();
+        if (pending_.size() >= flushedTogether_) NamePending();
     }
 
     std::size_t WrittenCount() const { return written_.size() + pending_.size(); }
@@ -119,6 +133,7 @@ private:
     fs::path projectFolder_;
     std::vector<std::string> folderNames_;
     bool done_ = false;
+    std::size_t flushedTogether_ = kFlushedTogether;
     std::vector<fs::path> madeFolders_;
     std::optional<HeldBlockFolder> folder_;
     std::vector<Written> written_;

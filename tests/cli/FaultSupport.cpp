@@ -68,6 +68,8 @@ Running::Running(const Launch& launch) {
         ::signal(SIGXFSZ, SIG_DFL);
         rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
         if (launch.fileSizeLimit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit files{launch.openFileLimit, launch.openFileLimit};
+        if (launch.openFileLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_NOFILE, &files) != 0) ::_exit(126);
         const int stdinFd =
             launch.stdinBytes ? in[0] : ::open(launch.stdinFile.value_or("/dev/null").c_str(), O_RDONLY);
         const int stdoutFd = launch.stdoutPipe

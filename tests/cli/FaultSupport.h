@@ -31,6 +31,7 @@ struct Launch {
     std::string stdoutFile = "/dev/null"; // otherwise into this file
     std::string stderrFile = "/dev/null"; // standard error
     rlim_t fileSizeLimit = RLIM_INFINITY; // a disk that takes no more than this per file
+    rlim_t openFileLimit = RLIM_INFINITY; // at most this many descriptors (ulimit -n)
     std::vector<std::string> shim;        // the fault shim's variables, NAME=VALUE; none: no shim
     bool asNobody = false;                // run as the user "nobody" (the tests run as root)
 };

@@ -217,7 +217,9 @@ TEST_F(ProjectFaults, AFailedExtractTakesBackItsFilesAndTheFoldersItMade) {
 }
 
 // Block files are named many at a time: a failure after the first of them
-// were named takes those back too, a replaced one with its old bytes.
+// were named takes those back too, a replaced one with its old bytes. How
+// many are written before their names is sized by the descriptors the tool
+// may hold: under a low limit (ulimit -n 48) the extract is as whole.
 TEST_F(ProjectFaults, AFailedExtractTakesBackTheFilesItNamedBefore) {
     Bytes many;
     std::string table = "file = \"MANY.DAT\"\nfolder = \"many\"\n";
@@ -234,15 +236,26 @@ TEST_F(ProjectFaults, AFailedExtractTakesBackTheFilesItNamedBefore) {
     fs::create_directory(PathFromUtf8(dir.File("many")));
     WriteFile(dir.File("many/b0.bin"), "old");
 
-    Launch launch = Tool({"extract", "--force", dir.File("many.toml")});
-    launch.fileSizeLimit = 1'000; // the map's 2,240 bytes do not fit
-    EXPECT_EQ(Running(launch).Wait(), 1);
-    EXPECT_NE(Err().find("; no block file changed: the 300 block files written before were taken back.\n"),
-              std::string::npos)
-        << Err();
-    EXPECT_EQ(Names(PathFromUtf8(dir.File("many"))), std::vector<std::string>{"b0.bin"});
-    EXPECT_EQ(ReadText(dir.File("many/b0.bin")), "old");
-    EXPECT_TRUE(fs::is_empty(tmp.Path()));
+    for (const rlim_t openFiles : {RLIM_INFINITY, rlim_t{48}}) {
+        SCOPED_TRACE(openFiles);
+        Launch launch = Tool({"extract", "--force", dir.File("many.toml")});
+        launch.fileSizeLimit = 1'000; // the map's 2,240 bytes do not fit
+        launch.openFileLimit = openFiles;
+        EXPECT_EQ(Running(launch).Wait(), 1);
+        EXPECT_NE(
+            Err().find("; no block file changed: the 300 block files written before were taken back.\n"),
+            std::string::npos)
+            << Err();
+        EXPECT_EQ(Names(PathFromUtf8(dir.File("many"))), std::vector<std::string>{"b0.bin"});
+        EXPECT_EQ(ReadText(dir.File("many/b0.bin")), "old");
+        EXPECT_TRUE(fs::is_empty(tmp.Path()));
+    }
+    Launch low = Tool({"extract", "--force", dir.File("many.toml")});
+    low.openFileLimit = 48;
+    ASSERT_EQ(Running(low).Wait(), 0) << Err();
+    EXPECT_EQ(Names(PathFromUtf8(dir.File("many"))).size(), 301U);
+    EXPECT_EQ(ReadFile(dir.File("many/b299.bin")), Bytes{299 % 256});
+    EXPECT_EQ(ReadFile(dir.File("many/level.bin")), grid);
 }
 
 } // namespace
