@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
+#include "project/FileBytes.h"
 #include "project/ProjectFile.h"
 #include "project/TileImage.h"
 #include "project/TileRender.h"
@@ -18,6 +20,10 @@ namespace velmor::project {
 // The bytes of a file a view names, its path relative to the project's
 // folder; throws when it cannot give them.
 using ViewFileReader = std::function<ByteArray(const std::string& path)>;
+// A file a view names, its path relative to the project's folder, opened to
+// read the bytes the view takes of it, and no others; throws when it cannot
+// be opened.
+using ViewFileOpener = std::function<std::unique_ptr<FileBytes>(const std::string& path)>;
 // A picture file (a PNG) a view names, decoded (see project/TileImage.h);
 // throws when it cannot give it.
 using ViewImageReader = std::function<TileImage(const std::string& path)>;
@@ -32,6 +38,11 @@ using ViewImageReader = std::function<TileImage(const std::string& path)>;
 // from readImage, any other file from readFile.
 Picture RenderBlock(const ProjectTable& table, std::size_t index, std::span<const std::uint8_t> file,
                     const ViewFileReader& readFile, const ViewImageReader& readImage,
+                    std::span<const std::uint8_t> bytes = {});
+// The same from a file read a window at a time: only the windows of the
+// blocks it draws and the stretches of the files its view names are read.
+Picture RenderBlock(const ProjectTable& table, std::size_t index, FileBytes& file,
+                    const ViewFileOpener& openFile, const ViewImageReader& readImage,
                     std::span<const std::uint8_t> bytes = {});
 
 // The tile set block index draws with (its view's tiles; a data block

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,24 @@ TEST_F(LargeProject, BlocksPastFourGiBAreExtractedCheckedAndRebuilt) {
     }
 }
 
+// render reads the window of the block it draws past 4 GiB, and of a file
+// its view names only the stretch it takes (here a palette from a hole at
+// 1 GiB), never the whole file.
+TEST_F(LargeProject, RenderReadsOnlyWhatItDraws) {
+    WriteFile(projectFile, ReadText(projectFile) +
+                               "[block.view]\npalette = { file = \"GAME.DAT\", offset = " +
+                               std::to_string(0x4000'0000) + ", size = 32 }\n");
+    const std::string png = dir.File("far.png");
+    // Under the sanitizers, no allocation may take 256 MiB (the whole file).
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const ToolRun render =
+        RunTool({"render", projectFile, "far", "--png", png}, "",
+                {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":max_allocation_size_mb=256"}});
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    EXPECT_EQ(render.out, ToolText("far: 128 x 8 pixels written to " + png + "\n"));
+    EXPECT_GT(Length(png), 0);
+}
+
 // The window and --offset count offsets in 31 bits: past 2 GiB of a larger
 // file the refusal gives that range, not the file's size, which it cannot
 // reach ($A0000000 is read as a negative number, as the window reads it).
@@ -119,14 +138,15 @@ TEST_F(LargeProject, AnOffsetPastTheWindowsReachIsRefusedWithTheRangeItTakes) {
     WriteFile(block, title);
     for (const std::string offset : {"$A0000000", "-1"}) {
         SCOPED_TRACE(offset);
-        const std::string expected = "--offset " + offset +
-                                     ": Range check error. Allowed range: 0 to 2147483647, the largest offset "
-                                     "the window reads (find and project tables reach past it).";
+        const std::string expected =
+            "--offset " + offset +
+            ": Range check error. Allowed range: 0 to 2147483647, the largest offset "
+            "the window reads (find and project tables reach past it).";
         const ToolRun unpack = RunTool({"decompress", "--offset", offset, "--size", "225", gameFile});
         EXPECT_EQ(unpack.exitCode, 1);
         EXPECT_NE(unpack.err.find(expected), std::string::npos) << unpack.err;
-        const ToolRun into =
-            RunTool({"compress", block, "--into", gameFile, "--offset", offset, "--size", "225", "--dry-run"});
+        const ToolRun into = RunTool(
+            {"compress", block, "--into", gameFile, "--offset", offset, "--size", "225", "--dry-run"});
         EXPECT_EQ(into.exitCode, 1);
         EXPECT_NE(into.err.find(expected), std::string::npos) << into.err;
     }
