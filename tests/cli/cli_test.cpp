@@ -349,7 +349,7 @@ TEST_F(Tool, PipedRoundTripKeepsEveryByte) {
     const std::string packed = dir.File("packed.bin");
     WriteFile(plain, data);
     const ToolRun pack = RunTool({"compress", "-", "-"}, plain);
-    ASSERT_EQ(pack.exitCode, 0);
+    ASSERT_EQ(pack.exitCode, 0) << pack.err;
     WriteFile(packed, Bytes(pack.out.begin(), pack.out.end()));
 
     const std::string size = std::to_string(data.size());
