@@ -89,11 +89,13 @@ TEST_F(ProjectPaths, AProjectsFileThatIsNoRegularFileIsRefusedUpFront) {
         c.make(gameFile);
         const std::string problem =
             projectFile + ":1:8: file \"GAME.DAT\" " + c.why + ": the project's file must be a regular file";
-        for (const std::vector<std::string>& args : {std::vector<std::string>{"check", projectFile},
-                                                     {"extract", "--force", projectFile},
-                                                     {"build", "--output", dir.File("out.bin"), projectFile},
-                                                     {"build", "--in-place", projectFile}}) {
-            SCOPED_TRACE(args[1]);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"check", projectFile},
+              {"extract", "--force", projectFile},
+              {"build", "--output", dir.File("out.bin"), projectFile},
+              {"build", "--in-place", projectFile},
+              {"render", projectFile, "title", "--png", dir.File("title.png")}}) {
+            SCOPED_TRACE(args[0] + " " + args[1]);
             const ToolRun run = RunTool(args);
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_EQ(run.err, ToolErrorLine(problem));
@@ -103,6 +105,7 @@ TEST_F(ProjectPaths, AProjectsFileThatIsNoRegularFileIsRefusedUpFront) {
         EXPECT_EQ(nlohmann::json::parse(json.out)["problems"], nlohmann::json::array({problem + "."}))
             << json.out;
         EXPECT_FALSE(fs::exists(dir.File("out.bin")));
+        EXPECT_FALSE(fs::exists(dir.File("title.png")));
         EXPECT_EQ(ReadFile(Block("title")), title);
     }
 }
