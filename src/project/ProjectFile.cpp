@@ -252,14 +252,20 @@ private:
         return path;
     }
 
-    void Blocks(const toml::node& node) {
+    // The [[key]] tables of node, or the table's refusal.
+    const toml::array& TableList(const toml::node& node, const std::string& key) const {
         const auto* array = node.as_array();
         if (array == nullptr ||
             !std::all_of(array->begin(), array->end(), [](const toml::node& n) { return n.is_table(); })) {
-            Fail(PlaceOf(node.source()), "block must be a list of [[block]] tables");
+            Fail(PlaceOf(node.source()), key + " must be a list of [[" + key + "]] tables");
         }
-        table_.blocks.reserve(array->size());
-        for (const toml::node& element : *array) {
+        return *array;
+    }
+
+    void Blocks(const toml::node& node) {
+        const toml::array& array = TableList(node, "block");
+        table_.blocks.reserve(array.size());
+        for (const toml::node& element : array) {
             try {
                 Block(*element.as_table());
             } catch (const Skip&) {
@@ -499,13 +505,8 @@ private:
 
     // [[free]] tables: offset, size, fill.
     void FreeRanges(const toml::node& node) {
-        const auto* array = node.as_array();
-        if (array == nullptr ||
-            !std::all_of(array->begin(), array->end(), [](const toml::node& n) { return n.is_table(); })) {
-            Fail(PlaceOf(node.source()), "free must be a list of [[free]] tables");
-        }
         std::size_t number = 0; // in the table, refused ones counted too
-        for (const toml::node& element : *array) {
+        for (const toml::node& element : TableList(node, "free")) {
             try {
                 FreeRangeTable(*element.as_table(), ++number);
             } catch (const Skip&) {

@@ -6,13 +6,21 @@
 //   level  map, packed by the window, with 8 spare bytes of room after it
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CommandCases.h"
 #include "TempDir.h"
 #include "ToolProcess.h"
+
+#ifdef VELMOR_APPLY_PATCH
+#include <sys/wait.h>
+#endif
 
 namespace velmor::testing {
 
@@ -87,6 +95,32 @@ public:
     }
 
     std::string Block(const std::string& name) const { return dir.File("blocks/" + name + ".bin"); }
+
+    // What the tool unpacks from file at offset (a map with --map).
+    static Bytes Unpack(const std::string& file, std::size_t offset, std::size_t size, bool map = false) {
+        std::vector<std::string> args{"decompress",           "--quiet", "--offset",
+                                      std::to_string(offset), "--size",  std::to_string(size)};
+        if (map) args.push_back("--map");
+        args.push_back(file);
+        args.push_back("-");
+        const ToolRun run = RunTool(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return Bytes(run.out.begin(), run.out.end());
+    }
+
+#ifdef VELMOR_APPLY_PATCH
+    // Applies patch to source with the tests' own applier (which shares no
+    // code with the writers); the output, or nothing when the applier fails.
+    Bytes Apply(const std::string& patch, const std::string& source) const {
+        const std::string output = dir.File("applied.bin");
+        std::filesystem::remove(PathFromUtf8(output));
+        const std::string command = std::string("'") + VELMOR_PYTHON + "' '" + VELMOR_APPLY_PATCH + "' '" +
+                                    patch + "' '" + source + "' '" + output + "'";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+        return ReadFile(output);
+    }
+#endif
 
     TempDir dir;
     const std::string gameFile = dir.File("GAME.DAT");

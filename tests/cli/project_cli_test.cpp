@@ -28,17 +28,6 @@ protected:
 
     void Extract() { ASSERT_EQ(Run({"extract"}).exitCode, 0); }
 
-    // What the tool unpacks from file at offset (a map with --map).
-    Bytes Unpack(const std::string& file, std::size_t offset, std::size_t size, bool map = false) {
-        std::vector<std::string> args{"decompress",           "--quiet", "--offset",
-                                      std::to_string(offset), "--size",  std::to_string(size)};
-        if (map) args.push_back("--map");
-        args.push_back(file);
-        args.push_back("-");
-        const ToolRun run = RunTool(args);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        return Bytes(run.out.begin(), run.out.end());
-    }
 
     // The edits of a worked session: a byte of title, the runs of another
     // byte (the window's packing does not fit), a word of the map.

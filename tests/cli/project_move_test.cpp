@@ -6,9 +6,7 @@
 // patches applied by the tests' own applier give the same file; bad tables
 // and moves the build cannot make are refused with nothing written.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -103,27 +101,6 @@ protected:
         WriteFile(Block("level"), editedGrid);
     }
 
-    Bytes Unpack(const std::string& file, std::size_t offset, std::size_t size, bool map) {
-        std::vector<std::string> args{"decompress",           "--quiet", "--offset",
-                                      std::to_string(offset), "--size",  std::to_string(size)};
-        if (map) args.push_back("--map");
-        args.push_back(file);
-        args.push_back("-");
-        const ToolRun run = RunTool(args);
-        EXPECT_EQ(run.exitCode, 0) << run.err;
-        return Bytes(run.out.begin(), run.out.end());
-    }
-
-    Bytes Apply(const std::string& patch) {
-        const std::string output = dir.File("applied.bin");
-        fs::remove(PathFromUtf8(output));
-        const std::string command = std::string("'") + VELMOR_PYTHON + "' '" + VELMOR_APPLY_PATCH + "' '" +
-                                    patch + "' '" + gameFile + "' '" + output + "'";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-        return ReadFile(output);
-    }
-
     Bytes levelPacked, editedText, editedGrid;
 };
 
@@ -200,7 +177,7 @@ TEST_F(ProjectMove, TwoGrownBlocksMoveAndEveryPointerLeadsToTheEdit) {
         const std::string patch = dir.File(name);
         const ToolRun made = RunTool({"build", "--patch", patch, projectFile});
         ASSERT_EQ(made.exitCode, 0) << made.err;
-        EXPECT_EQ(Apply(patch), built);
+        EXPECT_EQ(Apply(patch, gameFile), built);
     }
     EXPECT_EQ(ReadFile(gameFile), original);
 }

@@ -3,9 +3,7 @@
 // the writers), gives exactly the file that build --output writes; the
 // project's file stays as it was.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,19 +12,7 @@
 namespace velmor::testing {
 namespace {
 
-class ProjectPatch : public ::testing::Test, public ProjectFixture {
-protected:
-    // Applies patch to source with the independent applier; the output, or
-    // nothing when the applier fails.
-    Bytes Apply(const std::string& patch, const std::string& source) {
-        const std::string output = dir.File("applied.bin");
-        const std::string command = std::string("'") + VELMOR_PYTHON + "' '" + VELMOR_APPLY_PATCH + "' '" +
-                                    patch + "' '" + source + "' '" + output + "'";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-        return ReadFile(output);
-    }
-};
+class ProjectPatch : public ::testing::Test, public ProjectFixture {};
 
 TEST_F(ProjectPatch, EachPatchAppliedToTheFileGivesTheRebuiltFile) {
     ASSERT_EQ(RunTool({"extract", projectFile}).exitCode, 0);
